@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "RandomSource.h"
+
+namespace kvx {
+
+// One deciphered record of the amend window's lookup table.
+struct LookupEntry {
+    std::string serialText;
+    std::string website;
+    std::string login;
+    std::string password;
+};
+
+// The values every window shares for the whole run. main() makes one and hands
+// it to the windows; tests make their own, so each starts clean. Nothing here
+// is ever written to disk.
+struct PPData1 {
+    // Working values of the entry fields, written when a field is left and
+    // read by CONFIRM. Nothing clears them between records or windows.
+    std::string capturedWebsite;
+    std::string capturedLogin;
+    std::string capturedPassword;
+    std::int32_t numkeyValue = 0;
+    std::string loginFamilyFlag;     // "A" or "N"; empty until the first valid exit
+    std::string passwordFamilyFlag;  // likewise
+
+    // The record file's non-empty lines in file order; grows as needed.
+    std::vector<std::string> RecordLineTable;
+    // The amend window's deciphered records, in file order.
+    std::vector<LookupEntry> RecordLookupTable;
+
+    // Amend window: serial of the last record seen, the number of the last
+    // lookup and its serial text, and the serial text under amendment.
+    int lastSerial = 0;
+    std::int32_t typedNumber = 0;
+    std::string targetSerialText;
+    std::string amendedSerialText;
+
+    // Screen height recorded by the last activation of any window.
+    int storedScreenHeight = 600;
+
+    // The program's one random source, in its fixed starting state.
+    RandomSource random;
+};
+
+}  // namespace kvx
