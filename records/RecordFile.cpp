@@ -124,8 +124,9 @@ std::vector<std::string> SplitRecordLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = bytes.size();
+        // A plain scan: find_first_of with a two-byte set runs memchr per byte.
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
         if (end > start) lines.emplace_back(bytes.substr(start, end - start));
         start = end + 1;
         if (end < bytes.size() && bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
@@ -157,16 +158,20 @@ int NextSerial(const std::vector<std::string>& recordLineTable) {
     return LeadingInteger(SerialPrefixOf(recordLineTable.back())) + 1;
 }
 
-FileStatus EnsureDataFolder(const fs::path& dataFolder) {
+FileStatus CreateDataFolder(const fs::path& dataFolder) {
     std::error_code error;
-    if (!fs::is_directory(dataFolder, error)) {
-        if (dataFolder.has_parent_path()) {
-            fs::create_directories(dataFolder.parent_path(), error);
-            if (error) return FileError{"Cannot create the folder " + dataFolder.parent_path().string(), error.message()};
-        }
-        if (::mkdir(dataFolder.c_str(), 0700) != 0 && errno != EEXIST)
-            return ErrorFromErrno("Cannot create the data folder " + dataFolder.string(), errno);
+    if (fs::is_directory(dataFolder, error)) return std::nullopt;
+    if (dataFolder.has_parent_path()) {
+        fs::create_directories(dataFolder.parent_path(), error);
+        if (error) return FileError{"Cannot create the folder " + dataFolder.parent_path().string(), error.message()};
     }
+    if (::mkdir(dataFolder.c_str(), 0700) != 0 && errno != EEXIST)
+        return ErrorFromErrno("Cannot create the data folder " + dataFolder.string(), errno);
+    return std::nullopt;
+}
+
+FileStatus EnsureDataFolder(const fs::path& dataFolder) {
+    if (FileStatus failed = CreateDataFolder(dataFolder)) return failed;
     const fs::path file = RecordFilePath(dataFolder);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {

@@ -55,8 +55,11 @@ std::vector<StoredRecord> GroupRecords(const std::vector<std::string>& recordLin
 // The last line's serial plus one; 1 for an empty table.
 int NextSerial(const std::vector<std::string>& recordLineTable);
 
-// Creates the data folder (owner-only, with any missing parents) and an empty
-// owner-only record file, each only when missing.
+// Creates the data folder, owner-only, with any missing parents, when missing.
+FileStatus CreateDataFolder(const std::filesystem::path& dataFolder);
+
+// The data folder as above and an empty owner-only record file, each only
+// when missing.
 FileStatus EnsureDataFolder(const std::filesystem::path& dataFolder);
 
 // The record file's first line, empty when the file is.

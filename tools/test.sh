@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. KVX_SANITIZE=1 builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer into build-asan instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup-debian.sh
+
+build_dir=build
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${KVX_SANITIZE:-0}" = 1 ]; then
+  build_dir=build-asan
+  options+=(-DKVX_SANITIZE=ON)
+fi
+
+cmake -S . -B "$build_dir" -G Ninja "${options[@]}"
+cmake --build "$build_dir"
+# The windows are tested headless; no test may reach the user's display or data.
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build_dir" --output-on-failure
