@@ -1,0 +1,132 @@
+#include "DesignLayout.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+#include "getSCALE.h"
+
+namespace kvx {
+namespace {
+
+int Resolve(const DesignValue& design, int current, int screenHeight) {
+    switch (design.kind) {
+        case DesignValue::Scaled: return ScaleToScreen(design.value, screenHeight);
+        case DesignValue::Unscaled: return design.value;
+        case DesignValue::Kept: break;
+    }
+    return current;
+}
+
+// The rows both the input and the amend window share; the two differ only in
+// a few sizes and in the controls one of them lacks.
+DesignLayout EntryWindowLayout(bool amend) {
+    const int listHeight = amend ? 240 : 281;
+    DesignLayout layout = {
+        {"GroupBox1", S(0), S(8), S(785), S(457)},
+        {"Memo1", S(16), S(24), S(737), S(listHeight)},
+        {"RichEdit1", S(2), S(24), S(amend ? 780 : 778), S(listHeight)},
+        {"Label1", S(16), S(312), K, K},
+        {"MaskEdit1", S(16), S(328), K, K},
+        {"Label2", S(16), S(360), K, K},
+        {"MaskEdit2", S(16), S(376), K, K},
+        {"Label3", S(338), S(360), K, K},
+        {"MaskEdit3", S(338), S(376), K, K},
+        {"GroupBox2", S(184), S(112), S(377), S(225)},
+        {"ButtonNUMCONFIRM", S(128), S(96), S(90), S(32)},
+        {"Memo2", S(16), S(140), S(345), S(65)},
+        {"Label4", S(118), S(40), K, K},
+        {"MaskEdit4", S(150), S(64), K, K},
+        {"ButtonCONFIRM", S(528), S(368), S(100), S(32)},
+        {"ButtonRESET", S(640), S(368), S(100), S(32)},
+        {"ButtonNEXT", S(528), S(368), S(100), S(32)},
+        {"Label5", S(424), S(416), K, K},
+        {"StatusBar1", U(1), S(528), S(790), K},
+        {"ButtonEND", S(656), S(472), S(90), S(32)},
+    };
+    if (amend) {
+        layout.push_back({"Label6", S(16), S(264), K, K});
+        layout.push_back({"MaskEditRECNUM", S(16), S(284), K, K});
+    } else {
+        layout.push_back({"ButtonDECRYPT", S(640), S(368), S(100), S(32)});
+    }
+    return layout;
+}
+
+}  // namespace
+
+const DesignLayout& MainWindowLayout() {
+    static const DesignLayout layout = {
+        {"Panel1", U(0), U(0), S(792), S(542)},
+        {"Image1", S(696), S(8), S(80), S(28)},
+        {"Label1", S(712), S(48), K, K},
+        {"ButtonINPUT", S(296), S(80), S(120), S(48)},
+        {"ButtonAMEND", S(296), S(152), S(120), S(48)},
+        {"ButtonCHECK", S(296), S(224), S(120), S(48)},
+        {"ButtonEND", S(656), S(488), S(90), S(32)},
+        {"ButtonCLOSE", S(376), S(496), S(90), S(32)},
+        {"Memo1", S(8), S(16), S(770), S(465)},
+        {"GroupBox2", S(0), S(8), S(777), S(513)},
+        {"Label4", S(8), S(414), K, K},
+        {"MaskEdit4", S(38), S(432), K, K},
+        {"ButtonCONFIRM", S(144), S(424), S(100), S(32)},
+        {"Memo2", S(2), S(24), S(753), S(385)},
+        {"ButtonDATA", S(280), S(424), S(90), S(32)},
+        {"ButtonCHECKEXIT", S(632), S(480), S(90), S(32)},
+        {"RichEdit1", S(0), S(24), S(778), S(385)},
+        {"GroupBox3", S(200), S(408), S(561), S(105)},
+        {"Label2", S(24), S(24), K, K},
+        {"MaskEditSERIAL", S(80), S(20), K, K},
+        {"Edit1", S(136), S(20), K, K},
+        {"Edit2", S(256), S(56), K, K},
+        {"Edit3", S(352), S(56), K, K},
+        {"ButtonWEBSITE", S(160), S(46), S(90), S(25)},
+        {"ButtonCOPYWEB", S(160), S(78), S(90), S(25)},
+        {"ButtonLOGIN", S(264), S(54), S(70), S(25)},
+        {"ButtonPASS", S(352), S(54), S(70), S(25)},
+        {"BitBtn1", S(8), S(54), S(25), S(25)},
+        {"BitBtn2", S(40), S(54), S(25), S(25)},
+        {"ButtonNEXT", S(80), S(54), S(70), S(25)},
+        {"ButtonTOTOP", S(528), S(48), S(21), S(21)},
+        {"ButtonTOBOTTOM", S(528), S(80), S(21), S(21)},
+        {"ButtonDATACLOSE", S(440), S(46), S(70), S(25)},
+        {"ButtonENDB", S(440), S(78), S(70), S(25)},
+        {"Label3", S(512), S(48), K, K},
+        {"Label5", S(512), S(80), K, K},
+    };
+    return layout;
+}
+
+const DesignLayout& InputWindowLayout() {
+    static const DesignLayout layout = EntryWindowLayout(false);
+    return layout;
+}
+
+const DesignLayout& AmendWindowLayout() {
+    static const DesignLayout layout = EntryWindowLayout(true);
+    return layout;
+}
+
+void PlaceControls(QWidget* window, const DesignLayout& layout, int screenHeight) {
+    for (const DesignRect& row : layout) {
+        auto* control = window->findChild<QWidget*>(QString::fromLatin1(row.control));
+        if (!control) continue;
+        const QRect current = control->geometry();
+        control->setGeometry(Resolve(row.left, current.x(), screenHeight), Resolve(row.top, current.y(), screenHeight),
+                             Resolve(row.width, current.width(), screenHeight),
+                             Resolve(row.height, current.height(), screenHeight));
+    }
+}
+
+int FillScreen(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QSize screenSize = screen->geometry().size();
+    // Outer size is the screen's, as the design intends; the frame is known once shown.
+    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
+    window->move(screen->geometry().topLeft());
+    window->resize(screenSize - frame);
+    return screenSize.height();
+}
+
+}  // namespace kvx

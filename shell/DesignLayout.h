@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+class QWidget;
+
+namespace kvx {
+
+// One coordinate of a control's design rectangle (design space 600 pixels
+// high). Activation scales it, sets it as it stands, or leaves the control's
+// own value.
+struct DesignValue {
+    enum Kind { Scaled, Unscaled, Kept };
+    int value = 0;
+    Kind kind = Kept;
+};
+
+constexpr DesignValue S(int value) { return {value, DesignValue::Scaled}; }
+constexpr DesignValue U(int value) { return {value, DesignValue::Unscaled}; }
+constexpr DesignValue K{0, DesignValue::Kept};
+
+struct DesignRect {
+    const char* control;  // the control's objectName
+    DesignValue left, top, width, height;
+};
+
+using DesignLayout = std::vector<DesignRect>;
+
+// The tables each window places its controls from at activation.
+const DesignLayout& MainWindowLayout();
+const DesignLayout& InputWindowLayout();
+const DesignLayout& AmendWindowLayout();
+
+// Places every listed control of the window for a screen of that height. A
+// listed control the window lacks is skipped.
+void PlaceControls(QWidget* window, const DesignLayout& layout, int screenHeight);
+
+// The window takes the whole screen it is on (its frame included, where it has
+// one); returns the screen height to scale by.
+int FillScreen(QWidget* window);
+
+}  // namespace kvx

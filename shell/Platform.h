@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <filesystem>
+#include <memory>
+
+class QWidget;
+
+namespace kvx {
+
+// Every message and confirmation box goes through here, so that tests can
+// answer them and read what they said.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+};
+
+class QtMessageBoxes : public MessageBoxes {
+public:
+    bool AskYesNo(QWidget* parent, const QString& text) override;
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& text) override;
+};
+
+// Opens an address in the user's web browser; false when nothing opened it.
+class Browser {
+public:
+    virtual ~Browser() = default;
+    virtual bool Open(const QUrl& address) = 0;
+};
+
+class DesktopBrowser : public Browser {
+public:
+    bool Open(const QUrl& address) override;
+};
+
+// What the windows need from the platform, handed to them at construction.
+struct ShellContext {
+    std::filesystem::path dataFolder;
+    MessageBoxes& messages;
+    Browser& browser;
+};
+
+// $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX.
+std::filesystem::path DefaultDataFolder();
+
+// Puts a text on the clipboard only (never the X primary selection), marked
+// as a secret so that clipboard history tools leave it out.
+void CopySecretToClipboard(const QString& text);
+
+}  // namespace kvx
+
+class QLockFile;
+
+namespace kvx {
+
+// Holds the data folder for this process alone while the result lives. Empty,
+// with heldElsewhere set, when another running instance holds it; empty
+// without it when the lock could not be made at all (the folder's own error
+// then shows at activation).
+std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolder, bool& heldElsewhere);
+
+}  // namespace kvx

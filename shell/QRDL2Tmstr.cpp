@@ -1,0 +1,331 @@
+#include "QRDL2Tmstr.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <memory>
+
+#include "DesignLayout.h"
+#include "FormBehaviour.h"
+#include "Look.h"
+#include "PMamend.h"
+#include "PMinput.h"
+#include "RecordFile.h"
+#include "Text1252.h"
+#include "Widgets.h"
+
+namespace kvx {
+namespace {
+
+template <typename Widget, typename... Args>
+Widget* Make(QWidget* parent, const char* name, Args&&... args) {
+    auto* widget = new Widget(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QSize size = {90, 32}) {
+    auto* button = Make<QPushButton>(parent, name, caption);
+    StyleButton(button);
+    button->resize(size);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QSize size = {}) {
+    auto* label = Make<QLabel>(parent, name, caption);
+    if (size.isValid())
+        label->resize(size);
+    else
+        label->adjustSize();
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength = 32767) {
+    auto* edit = Make<QLineEdit>(parent, name);
+    edit->resize(size);
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+QPushButton* MakeHintedButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                              QSize size) {
+    QPushButton* button = MakeButton(parent, name, caption, size);
+    button->setToolTip(hint);
+    return button;
+}
+
+}  // namespace
+
+TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* parent)
+    : QWidget(parent), data_(data), context_(context), endProgram_([] { QCoreApplication::exit(0); }) {
+    setObjectName("FormQRDLmstr");
+    setWindowTitle(Caption());
+    ApplyDesignFont(this);
+    resize(800, 577);
+    BuildMenu();
+    BuildNotePage();
+    BuildCheckPanel();
+    SetTabChain({ButtonINPUT, ButtonAMEND, ButtonCHECK, ButtonEND, ButtonCLOSE, Memo1, MaskEdit4, ButtonCONFIRM, Memo2,
+                 MaskEditSERIAL, ButtonWEBSITE, ButtonCOPYWEB, ButtonLOGIN, ButtonPASS, BitBtn1, BitBtn2, ButtonNEXT,
+                 ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
+    FormCreate();
+}
+
+QString TFormQRDLmstr::Caption() {
+    return QStringLiteral("KORVANE RIRUZ VERSION 2.0        (Web site: %1)").arg(QLatin1String(kMakerWebAddress));
+}
+
+QStringList TFormQRDLmstr::NoteText() {
+    return {
+        "",
+        "  Korvane Riruz Version 2.0",
+        "",
+        "  Please note that the maximum Password record is 999. There are three fields, viz. Website/Reference (max 90 "
+        "characters), ",
+        "  Login Name (Max. 50 characters) and Password (Max. 16 characters).",
+        "",
+        "  Functions include INPUT, AMEND and CHECK. ",
+        "",
+        "  INPUT is for entering new password, ",
+        "",
+        "  AMEND is for changing existed password.",
+        "",
+        "  CHECK is for checking all the password records. All functions will start with request for the Numkey.",
+        "",
+        "  The encryption is based on our unique system and the Numkey (1-200). The Numkey will not be recorded and "
+        "therefore users ",
+        "  must remember their own Numkey. Without the exact Numkey the Password will never be recovered.",
+        "",
+        "  A text file is used to store the data, login and password are encrypted. The text file must not be edited in "
+        "any other way, ",
+        "  otherwise all data will not be recovered.",
+        "",
+        "  If you have more than one hundred records, then it will require sometime to display. Remember to watch the "
+        "message in the ",
+        "  Status Bar at the bottom. Please note that the input field cannot be instantly move back, but you can press "
+        "the RESET button if ",
+        "  any error found before CONFIRM.",
+        "",
+        "  After CONFIRM in CHECK, there will be a button INTERNET, this is for visiting websites according to the "
+        "records. First you ",
+        "  choose the record by serial number (heading zeros not needed), then you can either click the button WEBSITE "
+        "to call IE ",
+        "  automatically, or COPY WEBSITE to copy the Website to the clipboard and manually starting IE and paste the "
+        "Website. For ",
+        "  LOGIN and PASS, use the button to copy them to the clipboard and use PASTE for the login process of your "
+        "chosen website. ",
+        "  Remember to press CLOSE or END, so that the last copy to clipboard will be cleared for safety.",
+        "",
+        "  With INTERNET chosen, each choice has unique function key. Up/Down arrows, F1 to F9 are shown on the buttons "
+        "etc.",
+        "",
+        "  ",
+        "",
+        QStringLiteral("  If you have any question, please check our website, %1, or email to %2")
+            .arg(QLatin1String(kMakerWebAddress), QLatin1String(kMakerEmail)),
+    };
+}
+
+void TFormQRDLmstr::FormCreate() {
+    behaviour_ = new FormBehaviour(this);
+    // Key preview is on; the keys of the INTERNET panel are handled here once it exists.
+    behaviour_->SetKeyPreview([](QKeyEvent*) {}, [](QKeyEvent*) {});
+}
+
+void TFormQRDLmstr::BuildMenu() {
+    Panel1 = Make<QWidget>(this, "Panel1");
+    PaintBackground(Panel1, kTeal);
+
+    Image1 = Make<ClickableLabel>(Panel1, "Image1");
+    Image1->setPixmap(DrawLogo());
+    Image1->setScaledContents(true);
+    Image1->setCursor(Qt::PointingHandCursor);
+    connect(Image1, &ClickableLabel::clicked, this, &TFormQRDLmstr::Image1Click);
+
+    Label1 = Make<ClickableLabel>(Panel1, "Label1", QStringLiteral("NOTE"));
+    Label1->resize(38, 16);
+    Label1->setCursor(Qt::PointingHandCursor);
+    connect(Label1, &ClickableLabel::clicked, this, &TFormQRDLmstr::Label1Click);
+
+    ButtonINPUT = MakeButton(Panel1, "ButtonINPUT", "INPUT", {120, 48});
+    ButtonAMEND = MakeButton(Panel1, "ButtonAMEND", "AMEND", {120, 48});
+    ButtonCHECK = MakeButton(Panel1, "ButtonCHECK", "CHECK", {120, 48});
+    ButtonEND = MakeButton(Panel1, "ButtonEND", "END");
+    connect(ButtonINPUT, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonINPUTClick);
+    connect(ButtonAMEND, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonAMENDClick);
+    connect(ButtonEND, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonENDClick);
+}
+
+void TFormQRDLmstr::BuildNotePage() {
+    GroupBox1 = Make<QGroupBox>(Panel1, "GroupBox1", QStringLiteral("KORVANE RIRUZ VERSION  NOTE "));
+    PaintBackground(GroupBox1, kTeal);
+    GroupBox1->hide();
+    ButtonCLOSE = MakeButton(GroupBox1, "ButtonCLOSE", "CLOSE");
+    connect(ButtonCLOSE, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCLOSEClick);
+    Memo1 = Make<QPlainTextEdit>(GroupBox1, "Memo1");
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setPlainText(NoteText().join('\n'));
+}
+
+void TFormQRDLmstr::BuildCheckPanel() {
+    Panel2 = Make<QWidget>(Panel1, "Panel2");
+    PaintBackground(Panel2, palette().color(QPalette::Button));
+    Panel2->hide();
+
+    GroupBox2 = Make<QGroupBox>(Panel2, "GroupBox2",
+                                QStringLiteral("Input your numkey for it to see the Login and Password List"));
+    PaintBackground(GroupBox2, InfoBackground());
+    Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)");
+    MaskEdit4 = MakeEdit(GroupBox2, "MaskEdit4", {36, 24}, 3);
+    ButtonCONFIRM = MakeButton(GroupBox2, "ButtonCONFIRM", "SHOW", {100, 32});
+    ButtonCONFIRM->hide();
+    Memo2 = Make<QPlainTextEdit>(GroupBox2, "Memo2");
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ButtonDATA = MakeButton(GroupBox2, "ButtonDATA", "INTERNET");
+    ButtonDATA->hide();
+    ButtonCHECKEXIT = MakeButton(GroupBox2, "ButtonCHECKEXIT", "EXIT");
+    RichEdit1 = Make<QTextEdit>(GroupBox2, "RichEdit1");
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setFocusPolicy(Qt::ClickFocus);
+    RichEdit1->hide();
+    BuildInternetPanel(GroupBox2);
+
+    StatusBar1 = new StatusLine(Panel2);
+}
+
+void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
+    GroupBox3 = Make<QGroupBox>(parent, "GroupBox3", QStringLiteral("Input serial and click for copying to clipboard"));
+    QPalette red = GroupBox3->palette();
+    red.setColor(QPalette::WindowText, kRed);
+    GroupBox3->setPalette(red);
+    GroupBox3->hide();
+    GroupBox3->raise();  // above SHOW and INTERNET
+
+    Label2 = MakeLabel(GroupBox3, "Label2", "SELECT");
+    MaskEditSERIAL = MakeEdit(GroupBox3, "MaskEditSERIAL", {49, 24});
+    Edit1 = MakeEdit(GroupBox3, "Edit1", {409, 24});
+    Edit2 = MakeEdit(GroupBox3, "Edit2", {73, 24});
+    Edit3 = MakeEdit(GroupBox3, "Edit3", {89, 24});
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3}) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
+    }
+    QPalette yellow = Edit1->palette();
+    yellow.setColor(QPalette::Base, kYellow);
+    Edit1->setPalette(yellow);
+    Edit2->hide();
+    Edit3->hide();
+
+    ButtonWEBSITE = MakeHintedButton(GroupBox3, "ButtonWEBSITE", "WEBSITE(F2)", "Click to start IE browser", {90, 25});
+    ButtonCOPYWEB =
+        MakeHintedButton(GroupBox3, "ButtonCOPYWEB", "COPY WEB(F3)", "Click to copy Website to clipboard", {90, 25});
+    QPalette redText = ButtonCOPYWEB->palette();
+    redText.setColor(QPalette::ButtonText, kRed);
+    ButtonCOPYWEB->setPalette(redText);
+    QFont small = ButtonCOPYWEB->font();
+    small.setPixelSize(11);
+    ButtonCOPYWEB->setFont(small);
+    ButtonLOGIN = MakeHintedButton(GroupBox3, "ButtonLOGIN", "LOGIN(F4)", "Click = copy LOGIN to clipboard", {70, 25});
+    ButtonPASS = MakeHintedButton(GroupBox3, "ButtonPASS", "PASS(F5)", "Click = copy PASS to clipboard", {70, 25});
+    BitBtn1 = Make<QToolButton>(GroupBox3, "BitBtn1");
+    BitBtn1->setArrowType(Qt::UpArrow);
+    BitBtn1->setToolTip("Next one");
+    BitBtn2 = Make<QToolButton>(GroupBox3, "BitBtn2");
+    BitBtn2->setArrowType(Qt::DownArrow);
+    BitBtn2->setToolTip("Previous one");
+    for (QToolButton* arrow : {BitBtn1, BitBtn2}) {
+        StyleButton(arrow);
+        arrow->resize(25, 25);
+    }
+    ButtonNEXT = MakeHintedButton(GroupBox3, "ButtonNEXT", "NEXT(F1)", "Input another serial", {70, 25});
+    ButtonTOTOP = MakeHintedButton(GroupBox3, "ButtonTOTOP", "T", "Move to top", {21, 21});
+    ButtonTOBOTTOM = MakeHintedButton(GroupBox3, "ButtonTOBOTTOM", "B", "Move to bottom", {21, 21});
+    ButtonDATACLOSE =
+        MakeHintedButton(GroupBox3, "ButtonDATACLOSE", "CLOSE(F6)", "Click = close Internet reference", {70, 25});
+    ButtonENDB = MakeHintedButton(GroupBox3, "ButtonENDB", "END(F7)", "Click = end the program", {70, 25});
+    Label3 = MakeLabel(GroupBox3, "Label3", "F8", {15, 16});
+    Label5 = MakeLabel(GroupBox3, "Label5", "F9", {15, 16});
+    for (QWidget* hidden : std::initializer_list<QWidget*>{ButtonWEBSITE, ButtonCOPYWEB, ButtonLOGIN, ButtonPASS, BitBtn1,
+                                                           BitBtn2, ButtonNEXT, ButtonTOTOP, ButtonTOBOTTOM, Label3,
+                                                           Label5})
+        hidden->hide();
+}
+
+void TFormQRDLmstr::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (activatedOnce_) return;
+    activatedOnce_ = true;
+    FormActivate();
+}
+
+void TFormQRDLmstr::PlaceControlsFor(int screenHeight) {
+    data_.storedScreenHeight = screenHeight;
+    PlaceControls(this, MainWindowLayout(), screenHeight);
+    FillParents();
+}
+
+// The NOTE page and the CHECK panel fill the menu panel; the CHECK panel's
+// status line is docked at its bottom.
+void TFormQRDLmstr::FillParents() {
+    GroupBox1->setGeometry(Panel1->rect());
+    Panel2->setGeometry(Panel1->rect());
+    StatusBar1->setGeometry(0, Panel2->height() - StatusBar1->height(), Panel2->width(), StatusBar1->height());
+}
+
+void TFormQRDLmstr::FormActivate() {
+    PlaceControlsFor(FillScreen(this));
+    if (FileStatus failed = EnsureDataFolder(context_.dataFolder)) {
+        context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
+        return;
+    }
+    SetMenuStatesFromFile();
+}
+
+// INPUT is always usable; AMEND and CHECK need a record file whose first line
+// holds something.
+bool TFormQRDLmstr::SetMenuStatesFromFile() {
+    std::string firstLine;
+    if (FileStatus failed = ReadFirstLine(context_.dataFolder, firstLine)) {
+        context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
+        return false;
+    }
+    const bool holdsRecords = !firstLine.empty();
+    ButtonINPUT->setEnabled(true);
+    ButtonAMEND->setEnabled(holdsRecords);
+    ButtonCHECK->setEnabled(holdsRecords);
+    return true;
+}
+
+void TFormQRDLmstr::ButtonINPUTClick() {
+    {
+        auto window = std::make_unique<TFormPMINPUT>(data_, context_, this);
+        window->exec();
+    }
+    if (SetMenuStatesFromFile()) FormActivate();
+}
+
+void TFormQRDLmstr::ButtonAMENDClick() {
+    {
+        auto window = std::make_unique<TFormPPAMEND>(data_, context_, this);
+        window->exec();
+    }
+    FormActivate();
+}
+
+void TFormQRDLmstr::ButtonENDClick() { endProgram_(); }
+
+void TFormQRDLmstr::Image1Click() { GroupBox1->show(); }
+
+void TFormQRDLmstr::Label1Click() { GroupBox1->show(); }
+
+void TFormQRDLmstr::ButtonCLOSEClick() { GroupBox1->hide(); }
+
+}  // namespace kvx

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+
+#include "PPData1.h"
+#include "Platform.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+
+namespace kvx {
+
+class ClickableLabel;
+class FormBehaviour;
+class StatusLine;
+
+// The main window: the menu, the NOTE page and the CHECK panel with its
+// INTERNET panel.
+class TFormQRDLmstr : public QWidget {
+    Q_OBJECT
+
+public:
+    TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* parent = nullptr);
+
+    // Sizes the window to the screen, places its controls from their design
+    // values, makes sure the data folder and the record file exist and sets the
+    // menu's enabled states. Runs when the focus comes from another window of
+    // the program: at start and when a modal window closes.
+    void FormActivate();
+    // The placement alone, for a screen of the given height.
+    void PlaceControlsFor(int screenHeight);
+
+    // What END does; the program ends at once by default.
+    void SetEndAction(std::function<void()> end) { endProgram_ = std::move(end); }
+
+    static QStringList NoteText();
+    static QString Caption();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildMenu();
+    void BuildNotePage();
+    void BuildCheckPanel();
+    void BuildInternetPanel(QWidget* parent);
+    void FillParents();
+    bool SetMenuStatesFromFile();
+
+    void ButtonINPUTClick();
+    void ButtonAMENDClick();
+    void ButtonENDClick();
+    void Image1Click();
+    void Label1Click();
+    void ButtonCLOSEClick();
+
+    PPData1& data_;
+    ShellContext& context_;
+    FormBehaviour* behaviour_ = nullptr;
+    std::function<void()> endProgram_;
+    bool activatedOnce_ = false;
+
+    // Menu.
+    QWidget* Panel1 = nullptr;
+    ClickableLabel* Image1 = nullptr;
+    ClickableLabel* Label1 = nullptr;
+    QPushButton* ButtonINPUT = nullptr;
+    QPushButton* ButtonAMEND = nullptr;
+    QPushButton* ButtonCHECK = nullptr;
+    QPushButton* ButtonEND = nullptr;
+    // NOTE page.
+    QGroupBox* GroupBox1 = nullptr;
+    QPushButton* ButtonCLOSE = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    // CHECK panel.
+    QWidget* Panel2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* MaskEdit4 = nullptr;
+    QPushButton* ButtonCONFIRM = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QPushButton* ButtonDATA = nullptr;
+    QPushButton* ButtonCHECKEXIT = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
+    StatusLine* StatusBar1 = nullptr;
+    // INTERNET panel.
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* MaskEditSERIAL = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QPushButton* ButtonWEBSITE = nullptr;
+    QPushButton* ButtonCOPYWEB = nullptr;
+    QPushButton* ButtonLOGIN = nullptr;
+    QPushButton* ButtonPASS = nullptr;
+    QToolButton* BitBtn1 = nullptr;
+    QToolButton* BitBtn2 = nullptr;
+    QPushButton* ButtonNEXT = nullptr;
+    QPushButton* ButtonTOTOP = nullptr;
+    QPushButton* ButtonTOBOTTOM = nullptr;
+    QPushButton* ButtonDATACLOSE = nullptr;
+    QPushButton* ButtonENDB = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label5 = nullptr;
+};
+
+}  // namespace kvx

@@ -1,0 +1,65 @@
+#include <QApplication>
+#include <QLockFile>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Look.h"
+#include "PMamend.h"
+#include "PMinput.h"
+#include "PPData1.h"
+#include "Platform.h"
+#include "QRDL2Tmstr.h"
+
+namespace {
+
+bool HasPlatformChoice() { return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"); }
+
+// Wayland lets no program stack its own windows, which "move to top" and
+// "move to bottom" need; XWayland does.
+void PreferX11UnderWayland() {
+    if (!HasPlatformChoice() && qgetenv("XDG_SESSION_TYPE") == "wayland" && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+bool HasDisplay() {
+    return HasPlatformChoice() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PreferX11UnderWayland();
+    if (!HasDisplay()) {
+        std::fputs("Korvane Riruz is a desktop program and needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set).\n"
+                   "On a machine without a screen it can run inside xvfb-run.\n",
+                   stderr);
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("korvane-riruz");
+    QApplication::setApplicationDisplayName(kvx::ApplicationTitle());
+    QGuiApplication::setDesktopFileName("korvane-riruz");
+
+    kvx::PPData1 data;
+    kvx::QtMessageBoxes messages;
+    kvx::DesktopBrowser browser;
+    kvx::ShellContext context{kvx::DefaultDataFolder(), messages, browser};
+
+    bool heldElsewhere = false;
+    const std::unique_ptr<QLockFile> instanceLock = kvx::LockDataFolder(context.dataFolder, heldElsewhere);
+    if (heldElsewhere) {
+        messages.ShowError(nullptr, "Korvane Riruz is already running. Only one copy may use the record file at a time.");
+        return 1;
+    }
+
+    kvx::TFormQRDLmstr mainWindow(data, context);
+    // The program keeps one input and one amend window that are never shown;
+    // INPUT and AMEND always open fresh ones.
+    kvx::TFormPMINPUT hiddenInput(data, context, &mainWindow);
+    kvx::TFormPPAMEND hiddenAmend(data, context, &mainWindow);
+    mainWindow.show();
+    return QApplication::exec();
+}
