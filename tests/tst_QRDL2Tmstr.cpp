@@ -1,0 +1,291 @@
+#include <QtTest>
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QLockFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "DesignLayout.h"
+#include "NumkeyCipher.h"
+#include "PPData1.h"
+#include "QRDL2Tmstr.h"
+#include "RecordFile.h"
+#include "Seams.h"
+#include "Widgets.h"
+
+using namespace kvx;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+unsigned ModeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777U;
+}
+
+// A record as the input window stores it.
+std::string OneRecord(int serial, RandomSource& random) {
+    const StoredFields stored = EncipherRecordFields(serial, 9, "login", 'A', "pass", 'A', random);
+    std::string bytes;
+    for (const std::string& line : BuildRecordLines(serial, "site.example", stored.loginText, stored.passwordText, random).lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+struct MainWindowFixture {
+    testing::TestShell shell;
+    PPData1 data;
+    std::unique_ptr<TFormQRDLmstr> window;
+
+    fs::path folder() const { return shell.context.dataFolder; }
+
+    TFormQRDLmstr& Open() {
+        window = std::make_unique<TFormQRDLmstr>(data, shell.context);
+        window->show();
+        return *window;
+    }
+    template <typename T>
+    T* Child(const char* name) const {
+        return window->findChild<T*>(name);
+    }
+    QPushButton* Button(const char* name) const { return Child<QPushButton>(name); }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartCreatesFolderAndEmptyFile();
+    void menuStatesFollowTheFirstLine_data();
+    void menuStatesFollowTheFirstLine();
+    void closingTheInputWindowAfterAStoredRecordEnablesTheMenu();
+    void placementFollowsTheScreenHeight_data();
+    void placementFollowsTheScreenHeight();
+    void repeatedActivationKeepsTheLayout();
+    void notePageShowsAndHides();
+    void captionsAndNoteText();
+    void unusableDataFolderShowsTheReason();
+    void endEndsTheProgram();
+    void secondInstanceIsRefused();
+    void dataFolderFollowsXdgDataHome();
+};
+
+void TestMainWindow::firstStartCreatesFolderAndEmptyFile() {
+    MainWindowFixture fixture;
+    QVERIFY(!fs::exists(fixture.folder()));
+    fixture.Open();
+    QVERIFY(fs::is_directory(fixture.folder()));
+    QCOMPARE(ModeOf(fixture.folder()), 0700U);
+    QCOMPARE(fs::file_size(RecordFilePath(fixture.folder())), std::uintmax_t(0));
+    QCOMPARE(ModeOf(RecordFilePath(fixture.folder())), 0600U);
+    QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
+    QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
+    QVERIFY(!fixture.Button("ButtonCHECK")->isEnabled());
+    QVERIFY(fixture.shell.messages.errors.isEmpty());
+}
+
+void TestMainWindow::menuStatesFollowTheFirstLine_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("recordsUsable");
+    RandomSource random;
+    const QByteArray record = QByteArray::fromStdString(OneRecord(1, random));
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("a record") << record << true;
+    QTest::newRow("empty first line, records after it") << QByteArray("\r\n") + record << false;
+    QTest::newRow("first line only") << QByteArray("x") << true;
+}
+
+void TestMainWindow::menuStatesFollowTheFirstLine() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, recordsUsable);
+    MainWindowFixture fixture;
+    QVERIFY(!EnsureDataFolder(fixture.folder()));
+    WriteBytes(RecordFilePath(fixture.folder()), contents.toStdString());
+    fixture.Open();
+    QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
+    QCOMPARE(fixture.Button("ButtonAMEND")->isEnabled(), recordsUsable);
+    QCOMPARE(fixture.Button("ButtonCHECK")->isEnabled(), recordsUsable);
+}
+
+void TestMainWindow::closingTheInputWindowAfterAStoredRecordEnablesTheMenu() {
+    MainWindowFixture fixture;
+    fixture.Open();
+    QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
+    QString shownCaption;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        shownCaption = modal->windowTitle();
+        WriteBytes(RecordFilePath(fixture.folder()), OneRecord(1, fixture.data.random));
+        static_cast<QDialog*>(modal)->reject();
+    });
+    QTest::mouseClick(fixture.Button("ButtonINPUT"), Qt::LeftButton);
+    QCOMPARE(shownCaption, QString("KORVANE RIRUZ VERSION 2.0         INPUT DATA WITH INDIVIDUAL NUMKEY"));
+    QVERIFY(fixture.Button("ButtonAMEND")->isEnabled());
+    QVERIFY(fixture.Button("ButtonCHECK")->isEnabled());
+    // The window was destroyed when it closed: a fresh one opens each time.
+    QVERIFY(fixture.window->findChildren<QDialog*>().isEmpty());
+
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        shownCaption = modal->windowTitle();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    QTest::mouseClick(fixture.Button("ButtonAMEND"), Qt::LeftButton);
+    QCOMPARE(shownCaption, QString("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"));
+    QVERIFY(fixture.window->findChildren<QDialog*>().isEmpty());
+}
+
+void TestMainWindow::placementFollowsTheScreenHeight_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("s25");
+    QTest::addColumn<int>("s80");
+    QTest::addColumn<int>("s105");
+    QTest::addColumn<int>("s542");
+    QTest::addColumn<int>("s792");
+    QTest::newRow("480") << 480 << 20 << 64 << 84 << 433 << 633;
+    QTest::newRow("600") << 600 << 25 << 80 << 105 << 542 << 792;
+    QTest::newRow("768") << 768 << 32 << 102 << 134 << 693 << 1013;
+    QTest::newRow("1024") << 1024 << 42 << 136 << 179 << 925 << 1351;
+    QTest::newRow("1080") << 1080 << 45 << 144 << 189 << 975 << 1425;
+}
+
+void TestMainWindow::placementFollowsTheScreenHeight() {
+    QFETCH(int, height);
+    QFETCH(int, s25);
+    QFETCH(int, s80);
+    QFETCH(int, s105);
+    QFETCH(int, s542);
+    QFETCH(int, s792);
+    MainWindowFixture fixture;
+    fixture.Open().PlaceControlsFor(height);
+    QWidget* panel1 = fixture.Child<QWidget>("Panel1");
+    QCOMPARE(panel1->geometry(), QRect(0, 0, s792, s542));
+    QCOMPARE(fixture.Child<QWidget>("Image1")->width(), s80);
+    QCOMPARE(fixture.Child<QWidget>("GroupBox3")->height(), s105);
+    QCOMPARE(fixture.Button("ButtonWEBSITE")->height(), s25);
+    QCOMPARE(fixture.Button("ButtonNEXT")->x(), s80);
+    // Controls whose size the form keeps are moved but not resized.
+    QCOMPARE(fixture.Child<QWidget>("Label1")->size(), QSize(38, 16));
+    QCOMPARE(fixture.Child<QWidget>("MaskEdit4")->size(), QSize(36, 24));
+    QCOMPARE(fixture.Child<QWidget>("Edit1")->size(), QSize(409, 24));
+    // The NOTE page and the CHECK panel fill the menu; the status line sits at the CHECK panel's bottom.
+    QCOMPARE(fixture.Child<QWidget>("GroupBox1")->geometry(), panel1->rect());
+    QCOMPARE(fixture.Child<QWidget>("Panel2")->geometry(), panel1->rect());
+    QWidget* status = fixture.Child<QWidget>("StatusBar1");
+    QCOMPARE(status->geometry(), QRect(0, s542 - 19, s792, 19));
+    QCOMPARE(fixture.data.storedScreenHeight, height);
+    if (height == 1080) QCOMPARE(fixture.Button("ButtonEND")->geometry(), QRect(1180, 878, 162, 57));
+}
+
+void TestMainWindow::repeatedActivationKeepsTheLayout() {
+    MainWindowFixture fixture;
+    TFormQRDLmstr& window = fixture.Open();
+    std::map<QString, QRect> first;
+    for (QWidget* child : window.findChildren<QWidget*>()) first[child->objectName()] = child->geometry();
+    for (int i = 0; i < 20; ++i) window.FormActivate();
+    for (QWidget* child : window.findChildren<QWidget*>())
+        QVERIFY2(first[child->objectName()] == child->geometry(), qPrintable(child->objectName()));
+    const QRect screen = window.screen()->geometry();
+    QCOMPARE(window.frameGeometry().size(), screen.size());
+}
+
+void TestMainWindow::notePageShowsAndHides() {
+    MainWindowFixture fixture;
+    fixture.Open();
+    auto* note = fixture.Child<QGroupBox>("GroupBox1");
+    QVERIFY(!note->isVisible());
+    QTest::mouseClick(fixture.Child<QWidget>("Label1"), Qt::LeftButton);
+    QVERIFY(note->isVisible());
+    QTest::mouseClick(fixture.Button("ButtonCLOSE"), Qt::LeftButton);
+    QVERIFY(!note->isVisible());
+    QTest::mouseClick(fixture.Child<QWidget>("Image1"), Qt::LeftButton);
+    QVERIFY(note->isVisible());
+    // The page covers the menu.
+    QVERIFY(note->geometry().contains(fixture.Button("ButtonINPUT")->geometry()));
+    QCOMPARE(fixture.Child<QPlainTextEdit>("Memo1")->toPlainText().split('\n'), TFormQRDLmstr::NoteText());
+}
+
+void TestMainWindow::captionsAndNoteText() {
+    MainWindowFixture fixture;
+    TFormQRDLmstr& window = fixture.Open();
+    QCOMPARE(window.windowTitle(), QString("KORVANE RIRUZ VERSION 2.0        (Web site: www.korvane-riruz.example)"));
+    const QStringList note = TFormQRDLmstr::NoteText();
+    QCOMPARE(note.size(), 35);
+    QCOMPARE(note[1], QString("  Korvane Riruz Version 2.0"));
+    QCOMPARE(note[32], QString("  "));
+    QCOMPARE(note[34], QString("  If you have any question, please check our website, www.korvane-riruz.example, or email "
+                               "to support@korvane-riruz.example"));
+    for (const QString& line : note) QVERIFY(line.isEmpty() || line.startsWith("  "));
+    QCOMPARE(fixture.Child<QGroupBox>("GroupBox1")->title(), QString("KORVANE RIRUZ VERSION  NOTE "));
+    for (const char* hidden : {"Panel2", "GroupBox3", "ButtonCONFIRM", "ButtonDATA", "RichEdit1", "Edit2", "Edit3"})
+        QVERIFY2(!fixture.Child<QWidget>(hidden)->isVisibleTo(&window), hidden);
+    QCOMPARE(fixture.Button("ButtonWEBSITE")->toolTip(), QString("Click to start IE browser"));
+    QCOMPARE(fixture.Button("ButtonINPUT")->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TestMainWindow::unusableDataFolderShowsTheReason() {
+    MainWindowFixture fixture;
+    // The data folder's parent is a plain file: nothing can be created there.
+    fs::create_directories(fixture.folder().parent_path().parent_path());
+    WriteBytes(fixture.folder().parent_path(), "not a folder");
+    TFormQRDLmstr& window = fixture.Open();
+    QCOMPARE(fixture.shell.messages.errors.size(), 1);
+    QVERIFY2(fixture.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))) ||
+                 fixture.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(EEXIST))),
+             qPrintable(fixture.shell.messages.errors[0]));
+    // The window stays as it was: all three still enabled, and placed.
+    for (const char* name : {"ButtonINPUT", "ButtonAMEND", "ButtonCHECK"}) QVERIFY(fixture.Button(name)->isEnabled());
+    QCOMPARE(window.frameGeometry().size(), window.screen()->geometry().size());
+}
+
+void TestMainWindow::endEndsTheProgram() {
+    MainWindowFixture fixture;
+    TFormQRDLmstr& window = fixture.Open();
+    int ends = 0;
+    window.SetEndAction([&ends] { ++ends; });
+    QTest::mouseClick(fixture.Button("ButtonEND"), Qt::LeftButton);
+    QCOMPARE(ends, 1);
+}
+
+void TestMainWindow::secondInstanceIsRefused() {
+    testing::TestShell shell;
+    bool heldElsewhere = true;
+    std::unique_ptr<QLockFile> first = LockDataFolder(shell.context.dataFolder, heldElsewhere);
+    QVERIFY(first);
+    QVERIFY(!heldElsewhere);
+    QCOMPARE(ModeOf(shell.context.dataFolder), 0700U);
+    std::unique_ptr<QLockFile> second = LockDataFolder(shell.context.dataFolder, heldElsewhere);
+    QVERIFY(!second);
+    QVERIFY(heldElsewhere);
+    first.reset();
+    QVERIFY(LockDataFolder(shell.context.dataFolder, heldElsewhere));
+}
+
+void TestMainWindow::dataFolderFollowsXdgDataHome() {
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const fs::path folder = DefaultDataFolder();
+    qputenv("XDG_DATA_HOME", saved);
+    QCOMPARE(QString::fromStdString(folder.string()), home.path() + "/KVX");
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_QRDL2Tmstr.moc"
