@@ -1,19 +1,134 @@
 #include "PMinput.h"
 
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "DesignLayout.h"
+#include "FormBehaviour.h"
 #include "Look.h"
+#include "NumkeyCipher.h"
+#include "RecordFile.h"
+#include "Text1252.h"
+#include "Widgets.h"
+#include "getSCALE.h"
 
 namespace kvx {
 
 TFormPMINPUT::TFormPMINPUT(PPData1& data, ShellContext& context, QWidget* parent)
-    : QDialog(parent), data_(data), context_(context) {
+    : EntryForm(data, context, InputWindowLayout(), parent) {
     setObjectName("FormPMINPUT");
     setWindowTitle(Caption());
-    ApplyDesignFont(this);
-    resize(800, 567);
+    ButtonDECRYPT = new QPushButton("DECRYPT", GroupBox1);
+    ButtonDECRYPT->setObjectName("ButtonDECRYPT");
+    StyleButton(ButtonDECRYPT);
+    ButtonDECRYPT->resize(90, 32);
+    ButtonDECRYPT->hide();
+    SetTabChain({ButtonEND, MaskEdit1, MaskEdit2, MaskEdit3, ButtonCONFIRM, ButtonNEXT, Memo1, ButtonRESET, ButtonDECRYPT,
+                 MaskEdit4, ButtonNUMCONFIRM});
+
+    connect(ButtonNUMCONFIRM, &QPushButton::clicked, this, &TFormPMINPUT::ButtonNUMCONFIRMClick);
+    connect(ButtonCONFIRM, &QPushButton::clicked, this, &TFormPMINPUT::ButtonCONFIRMClick);
+    connect(ButtonNEXT, &QPushButton::clicked, this, &TFormPMINPUT::ButtonNEXTClick);
+    connect(ButtonRESET, &QPushButton::clicked, this, &TFormPMINPUT::ButtonRESETClick);
+    connect(ButtonDECRYPT, &QPushButton::clicked, this, &TFormPMINPUT::ButtonDECRYPTClick);
 }
 
 QString TFormPMINPUT::Caption() {
     return QStringLiteral("KORVANE RIRUZ VERSION 2.0         INPUT DATA WITH INDIVIDUAL NUMKEY");
+}
+
+void TFormPMINPUT::FormActivate() {
+    PlaceControlsFor(FillScreen(this));
+    if (!LoadRawView()) return;
+    lastSerial_ = NextSerial(data_.RecordLineTable) - 1;
+    if (lastSerial_ >= kMaxSerial) {
+        StatusBar1->Set("Record maximum reached, no more password can be entered.");
+        BarStoring();
+        return;
+    }
+    StatusBar1->Set("Please input Numkey");
+    MaskEdit4->setFocus(Qt::OtherFocusReason);
+}
+
+// With 999 records no path may lead to storing another: serials have three digits.
+void TFormPMINPUT::BarStoring() {
+    for (QWidget* control : std::initializer_list<QWidget*>{MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4})
+        control->setEnabled(false);
+    for (QWidget* control : std::initializer_list<QWidget*>{ButtonNUMCONFIRM, ButtonCONFIRM, ButtonRESET, ButtonNEXT})
+        control->hide();
+}
+
+void TFormPMINPUT::ButtonNUMCONFIRMClick() {
+    ButtonNUMCONFIRM->hide();
+    GroupBox2->hide();
+    GroupBox1->show();
+    if (!data_.RecordLineTable.empty() && context_.messages.AskYesNo(this, "Want to show all previous password now?")) {
+        RichEdit1->show();
+        ListRecords();
+    }
+    StatusBar1->Set("Please input Website/reference");
+    MaskEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormPMINPUT::ButtonCONFIRMClick() {
+    if (lastSerial_ >= kMaxSerial || !rules_->RecheckForStoring()) return;
+    StatusBar1->Set("Encryption in progress, please wait");
+    ButtonCONFIRM->hide();
+    ButtonRESET->hide();
+
+    // The record is keyed by the serial it is written under, also when it is
+    // stored again without NEXT in between.
+    const int serial = lastSerial_ + 1;
+    const StoredFields stored =
+        EncipherRecordFields(serial, data_.numkeyValue, data_.capturedLogin, data_.loginFamilyFlag.at(0),
+                             data_.capturedPassword, data_.passwordFamilyFlag.at(0), data_.random);
+    const RecordLines lines =
+        BuildRecordLines(serial, data_.capturedWebsite, stored.loginText, stored.passwordText, data_.random);
+    if (FileStatus failed = AppendRecord(context_.dataFolder, lines)) {
+        ShowFileError(*failed);
+        return;
+    }
+    lastSerial_ = serial;
+
+    RichEdit1->hide();
+    if (!LoadRawView()) return;
+    const Verification check = VerifyRecord(serial, data_.numkeyValue, stored.loginText, stored.passwordText,
+                                            data_.capturedLogin, data_.capturedPassword);
+    decipheredLogin_ = check.deciphered.login;
+    decipheredPassword_ = check.deciphered.password;
+    const bool verified = check.mark == 'Y';
+    Label5->setText(verified ? "VERIFICATION OK" : "VERIFICATION FAILED");
+    Label5->show();
+    ButtonDECRYPT->setVisible(verified);
+    if (serial < kMaxSerial) {
+        ButtonNEXT->show();
+    } else {
+        context_.messages.ShowMessage(this, "Total record of password reached maximum 999");
+        BarStoring();
+    }
+}
+
+void TFormPMINPUT::ButtonNEXTClick() {
+    Label5->hide();
+    ButtonNEXT->hide();
+    ButtonDECRYPT->hide();
+    for (QLineEdit* field : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) field->clear();
+    MaskEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormPMINPUT::ButtonRESETClick() {
+    ButtonCONFIRM->hide();
+    ButtonRESET->hide();
+    MaskEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormPMINPUT::ButtonDECRYPTClick() {
+    context_.messages.ShowMessage(this, "Login is : " + FromWindows1252(decipheredLogin_) + "\nPass is : " +
+                                            FromWindows1252(decipheredPassword_));
 }
 
 }  // namespace kvx

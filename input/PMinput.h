@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QDialog>
-
-#include "PPData1.h"
-#include "Platform.h"
+#include "EntryForm.h"
 
 namespace kvx {
 
-// The input window: appends new records, each verified at once.
-class TFormPMINPUT : public QDialog {
+// The input window: appends new records under the next free serial, each
+// deciphered again at once and compared with what was typed.
+class TFormPMINPUT : public EntryForm {
     Q_OBJECT
 
 public:
@@ -16,9 +14,22 @@ public:
 
     static QString Caption();
 
+protected:
+    void FormActivate() override;
+
 private:
-    PPData1& data_;
-    ShellContext& context_;
+    void ButtonNUMCONFIRMClick();
+    void ButtonCONFIRMClick();
+    void ButtonNEXTClick();
+    void ButtonRESETClick();
+    void ButtonDECRYPTClick();
+    void BarStoring();
+
+    QPushButton* ButtonDECRYPT = nullptr;
+
+    int lastSerial_ = 0;
+    std::string decipheredLogin_;
+    std::string decipheredPassword_;
 };
 
 }  // namespace kvx

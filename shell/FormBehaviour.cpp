@@ -125,10 +125,11 @@ bool FormBehaviour::HandlePress(QWidget* receiver) {
     if (!target || target == field) return false;
     const FieldExit exit = RunRule(field);
     if (exit.kind == FieldExit::Stay) return true;
-    if (exit.kind == FieldExit::MoveTo) {
+    if (exit.kind == FieldExit::MoveTo && exit.target != target) {
         MoveFocus(field, exit.target, Qt::MouseFocusReason);
         return true;
     }
+    // The rule let the click through, or sent the focus where the user clicked anyway.
     MoveFocus(field, target, Qt::MouseFocusReason);
     return false;
 }
@@ -138,6 +139,7 @@ void FormBehaviour::HandleFocusOut(QWidget* field, int reason) {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;  // another window, not a move
     const FieldExit exit = RunRule(field);
     if (exit.kind == FieldExit::Proceed) return;
+    if (exit.kind == FieldExit::MoveTo && exit.target == QApplication::focusWidget()) return;  // already there
     QPointer<QWidget> target = exit.kind == FieldExit::Stay ? field : exit.target;
     if (reason == Qt::MouseFocusReason) {
         // A real click gave the focus away before the press arrives: stop that press.

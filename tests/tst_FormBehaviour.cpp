@@ -133,6 +133,7 @@ void TestFormBehaviour::ruleStopsTheClickThatLeavesTheField_data() {
     QTest::newRow("proceed: the button acts") << int(FieldExit::Proceed) << 1 << "button";
     QTest::newRow("stay: nothing happens") << int(FieldExit::Stay) << 0 << "ruled";
     QTest::newRow("move to: the rule's choice wins") << int(FieldExit::MoveTo) << 0 << "other";
+    QTest::newRow("move to the clicked button: it acts") << int(FieldExit::MoveTo) << 1 << "button";
 }
 
 void TestFormBehaviour::ruleStopsTheClickThatLeavesTheField() {
@@ -141,7 +142,8 @@ void TestFormBehaviour::ruleStopsTheClickThatLeavesTheField() {
     QFETCH(QString, focusEndsOn);
     Form form;
     QVERIFY(form.Ready());
-    form.verdict = {FieldExit::Kind(verdict), verdict == FieldExit::MoveTo ? form.other : nullptr};
+    QWidget* moveTarget = focusEndsOn == "button" ? static_cast<QWidget*>(form.button) : form.other;
+    form.verdict = {FieldExit::Kind(verdict), verdict == FieldExit::MoveTo ? moveTarget : nullptr};
     form.ruled->setFocus();
     form.ruleRuns = 0;
     QTest::mouseClick(form.button, Qt::LeftButton);

@@ -1,0 +1,160 @@
+#include "EntryForm.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "FormBehaviour.h"
+#include "Look.h"
+#include "NumkeyCipher.h"
+#include "RecordFile.h"
+#include "RecordList.h"
+#include "Text1252.h"
+#include "Widgets.h"
+
+namespace kvx {
+namespace {
+
+template <typename Widget, typename... Args>
+Widget* Make(QWidget* parent, const char* name, Args&&... args) {
+    auto* widget = new Widget(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QSize size) {
+    auto* button = Make<QPushButton>(parent, name, caption);
+    StyleButton(button);
+    button->resize(size);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QSize size) {
+    auto* label = Make<QLabel>(parent, name, caption);
+    label->resize(size);
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength) {
+    auto* edit = Make<QLineEdit>(parent, name);
+    edit->resize(size);
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+}  // namespace
+
+EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& layout, QWidget* parent)
+    : QDialog(parent), data_(data), context_(context), layout_(layout) {
+    ApplyDesignFont(this);
+    resize(800, 567);
+    BuildControls();
+    behaviour_ = new FormBehaviour(this);
+    rules_ = std::make_unique<FieldRules>(
+        data_, EntryControls{MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4, ButtonNUMCONFIRM, ButtonCONFIRM, ButtonRESET,
+                             StatusBar1});
+    rules_->Install(*behaviour_);
+    connect(ButtonEND, &QPushButton::clicked, this, &EntryForm::ButtonENDClick);
+}
+
+void EntryForm::BuildControls() {
+    Panel1 = Make<QWidget>(this, "Panel1");
+    PaintBackground(Panel1, kTeal);
+    ButtonEND = MakeButton(Panel1, "ButtonEND", "END", {90, 32});
+
+    GroupBox1 = Make<QGroupBox>(
+        Panel1, "GroupBox1",
+        QStringLiteral("Website/reference (Max. 90)      Login (Max. 50)    Password (Max. 16)    Num key (1-200)"));
+    PaintBackground(GroupBox1, InfoBackground());
+    GroupBox1->hide();
+    Memo1 = Make<QPlainTextEdit>(GroupBox1, "Memo1");
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit1 = Make<QTextEdit>(GroupBox1, "RichEdit1");
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+    RichEdit1->setFocusPolicy(Qt::NoFocus);
+    RichEdit1->hide();
+    Label1 = MakeLabel(GroupBox1, "Label1", "Website or reference (Max. 90)", {181, 16});
+    MaskEdit1 = MakeEdit(GroupBox1, "MaskEdit1", {681, 24}, kMaxWebsiteLength);
+    AcceptWindows1252Only(MaskEdit1);
+    Label2 = MakeLabel(GroupBox1, "Label2", "Login Name (Max. 50)", {129, 16});
+    MaskEdit2 = MakeEdit(GroupBox1, "MaskEdit2", {313, 24}, kMaxLoginLength);
+    Label3 = MakeLabel(GroupBox1, "Label3", "Password (Max 16)", {113, 16});
+    MaskEdit3 = MakeEdit(GroupBox1, "MaskEdit3", {160, 24}, kMaxPasswordLength);
+    ButtonCONFIRM = MakeButton(GroupBox1, "ButtonCONFIRM", "CONFIRM", {100, 32});
+    ButtonNEXT = MakeButton(GroupBox1, "ButtonNEXT", "NEXT", {100, 32});
+    ButtonRESET = MakeButton(GroupBox1, "ButtonRESET", "RESET", {100, 32});
+    for (QPushButton* button : {ButtonCONFIRM, ButtonNEXT, ButtonRESET}) button->hide();
+    Label5 = MakeLabel(GroupBox1, "Label5", "VERIFICATION", {340, 16});
+    Label5->hide();
+
+    StatusBar1 = new StatusLine(Panel1);
+
+    GroupBox2 = Make<QGroupBox>(Panel1, "GroupBox2", QStringLiteral("Enter your Numkey"));
+    Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)", {96, 16});
+    MaskEdit4 = MakeEdit(GroupBox2, "MaskEdit4", {36, 24}, 3);
+    ButtonNUMCONFIRM = MakeButton(GroupBox2, "ButtonNUMCONFIRM", "CONFIRM", {90, 32});
+    ButtonNUMCONFIRM->hide();
+    Memo2 = Make<QPlainTextEdit>(GroupBox2, "Memo2");
+    Memo2->setReadOnly(true);
+    Memo2->setFocusPolicy(Qt::NoFocus);
+    Memo2->setPlainText(QStringLiteral("Numkey is never recorded for security. You must use the \n"
+                                       "same Numkey to input and check for all records, \n"
+                                       "otherwise some or all records will not be correct."));
+}
+
+void EntryForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (opened_) return;  // a message box of its own is no new opening
+    opened_ = true;
+    FormActivate();
+}
+
+void EntryForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Panel1->setGeometry(rect());
+}
+
+void EntryForm::PlaceControlsFor(int screenHeight) {
+    data_.storedScreenHeight = screenHeight;
+    PlaceControls(this, layout_, screenHeight);
+}
+
+bool EntryForm::ShowFileError(const FileError& error) {
+    context_.messages.ShowError(this, QString::fromStdString(error.Describe()));
+    return false;
+}
+
+bool EntryForm::LoadRawView() {
+    Memo1->clear();
+    if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable)) return ShowFileError(*failed);
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
+    for (const std::string& line : data_.RecordLineTable) lines << FromWindows1252(line);
+    // One fill: painting after each of up to 4000 lines would only slow it down.
+    Memo1->setPlainText(lines.join('\n'));
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->ensureCursorVisible();
+    return true;
+}
+
+void EntryForm::ListRecords() {
+    RecordList list(RichEdit1);
+    list.Start();
+    for (const StoredRecord& record : GroupRecords(data_.RecordLineTable)) {
+        const PlainFields plain =
+            DecipherRecordFields(record.serial, data_.numkeyValue, record.loginText, record.passwordText);
+        list.Add(record.serial, FromWindows1252(record.website), FromWindows1252(plain.login),
+                 FromWindows1252(plain.password));
+    }
+    list.ScrollToEnd();
+}
+
+void EntryForm::ButtonENDClick() { reject(); }
+
+}  // namespace kvx

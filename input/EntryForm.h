@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+
+#include "DesignLayout.h"
+#include "FieldRules.h"
+#include "PPData1.h"
+#include "Platform.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+
+namespace kvx {
+
+class FormBehaviour;
+class StatusLine;
+
+// What the input and the amend window have in common: the same controls under
+// the same names, the same field rules, the raw view and the record list. Each
+// window adds its own controls and handlers.
+class EntryForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // The placement alone, for a screen of the given height.
+    void PlaceControlsFor(int screenHeight);
+
+protected:
+    EntryForm(PPData1& data, ShellContext& context, const DesignLayout& layout, QWidget* parent);
+
+    // The window's opening; runs once, when it is first shown.
+    virtual void FormActivate() = 0;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Fills the record line table and the raw view from the record file; on a
+    // failure shows the error box and returns false.
+    bool LoadRawView();
+    // Lists every complete record of the line table, deciphered with the
+    // confirmed Numkey.
+    void ListRecords();
+    bool ShowFileError(const struct FileError& error);
+
+    void ButtonENDClick();
+
+    PPData1& data_;
+    ShellContext& context_;
+    FormBehaviour* behaviour_ = nullptr;
+    std::unique_ptr<FieldRules> rules_;
+
+    QWidget* Panel1 = nullptr;
+    QPushButton* ButtonEND = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* MaskEdit1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* MaskEdit2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* MaskEdit3 = nullptr;
+    QPushButton* ButtonCONFIRM = nullptr;
+    QPushButton* ButtonNEXT = nullptr;
+    QPushButton* ButtonRESET = nullptr;
+    QLabel* Label5 = nullptr;
+    StatusLine* StatusBar1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* MaskEdit4 = nullptr;
+    QPushButton* ButtonNUMCONFIRM = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+
+private:
+    void BuildControls();
+
+    const DesignLayout& layout_;
+    bool opened_ = false;
+};
+
+}  // namespace kvx

@@ -1,0 +1,115 @@
+#include "FieldRules.h"
+
+#include <algorithm>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+
+#include "NumkeyCipher.h"
+#include "Text1252.h"
+#include "Widgets.h"
+#include "getSCALE.h"
+
+namespace kvx {
+namespace {
+
+class Windows1252Validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return ToWindows1252(input).has_value() ? Acceptable : Invalid;
+    }
+};
+
+}  // namespace
+
+void AcceptWindows1252Only(QLineEdit* edit) { edit->setValidator(new Windows1252Validator(edit)); }
+
+std::string CapturedBytes(const QString& text) {
+    if (std::optional<std::string> bytes = ToWindows1252(text)) return *bytes;
+    std::string bytes;
+    for (QChar ch : text) bytes.push_back(ch.unicode() < 0x100 ? static_cast<char>(ch.unicode()) : '?');
+    return bytes;
+}
+
+FieldRules::FieldRules(PPData1& data, const EntryControls& controls) : data_(data), controls_(controls) {}
+
+void FieldRules::Install(FormBehaviour& behaviour) {
+    behaviour.SetExitRule(controls_.MaskEdit1, [this] { return WebsiteRule(); });
+    behaviour.SetExitRule(controls_.MaskEdit2, [this] { return LoginRule(); });
+    behaviour.SetExitRule(controls_.MaskEdit3, [this] { return PasswordRule(); });
+    behaviour.SetExitRule(controls_.MaskEdit4, [this] { return NumkeyRule(); });
+    behaviour.SetEnterAction(controls_.MaskEdit4, [this] { NumkeyEnter(); });
+}
+
+bool FieldRules::IsStorable(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() >= 0x21 && ch.unicode() <= 0x7A; });
+}
+
+FieldExit FieldRules::WebsiteRule() {
+    data_.capturedWebsite = CapturedBytes(controls_.MaskEdit1->text());
+    controls_.StatusBar1->Set("Please input Login");
+    return FieldExit::Go();
+}
+
+bool FieldRules::CaptureSecret(Field field, bool& showedComplaint) {
+    const bool login = field == Field::Login;
+    const QString text = (login ? controls_.MaskEdit2 : controls_.MaskEdit3)->text();
+    // Captured first, so an empty or refused text is captured as well.
+    (login ? data_.capturedLogin : data_.capturedPassword) = CapturedBytes(text);
+    showedComplaint = false;
+    if (text.isEmpty()) return false;
+    if (!IsStorable(text)) {
+        controls_.StatusBar1->Set(InvalidCharacterText());
+        showedComplaint = true;
+        return false;
+    }
+    const std::string flag(1, FamilyFlagOf(text.toStdString()));
+    (login ? data_.loginFamilyFlag : data_.passwordFamilyFlag) = flag;
+    return true;
+}
+
+FieldExit FieldRules::LoginRule() {
+    bool complained = false;
+    if (!CaptureSecret(Field::Login, complained)) return FieldExit::StayInField();
+    controls_.StatusBar1->Set("Please input Password");
+    return FieldExit::Go();
+}
+
+FieldExit FieldRules::PasswordRule() {
+    bool complained = false;
+    if (!CaptureSecret(Field::Password, complained)) return FieldExit::StayInField();
+    controls_.StatusBar1->Set("Press CONFIRM if all input are correct");
+    controls_.ButtonRESET->show();
+    controls_.ButtonCONFIRM->show();
+    return FieldExit::FocusOn(controls_.ButtonCONFIRM);
+}
+
+FieldExit FieldRules::NumkeyRule() {
+    data_.numkeyValue = LeadingInteger(controls_.MaskEdit4->text().toStdString());
+    if (data_.numkeyValue < 1 || data_.numkeyValue > 200) {
+        controls_.StatusBar1->Set(OutOfRangeText());
+        return FieldExit::StayInField();
+    }
+    controls_.StatusBar1->Set("Press CONFIRM to proceed");
+    controls_.ButtonNUMCONFIRM->show();
+    return FieldExit::FocusOn(controls_.ButtonNUMCONFIRM);
+}
+
+void FieldRules::NumkeyEnter() { controls_.ButtonNUMCONFIRM->hide(); }
+
+bool FieldRules::RecheckForStoring() {
+    data_.capturedWebsite = CapturedBytes(controls_.MaskEdit1->text());
+    for (Field field : {Field::Login, Field::Password}) {
+        bool complained = false;
+        if (!CaptureSecret(field, complained)) {
+            if (!complained) controls_.StatusBar1->Set(field == Field::Login ? "Please input Login" : "Please input Password");
+            (field == Field::Login ? controls_.MaskEdit2 : controls_.MaskEdit3)->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kvx

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include "FormBehaviour.h"
+#include "PPData1.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace kvx {
+
+class StatusLine;
+
+// The four entry fields and what their rules touch; the input and the amend
+// window have them under the same names.
+struct EntryControls {
+    QLineEdit* MaskEdit1 = nullptr;  // website or reference
+    QLineEdit* MaskEdit2 = nullptr;  // login
+    QLineEdit* MaskEdit3 = nullptr;  // password
+    QLineEdit* MaskEdit4 = nullptr;  // Numkey
+    QPushButton* ButtonNUMCONFIRM = nullptr;
+    QPushButton* ButtonCONFIRM = nullptr;
+    QPushButton* ButtonRESET = nullptr;
+    StatusLine* StatusBar1 = nullptr;
+};
+
+// The rules that run when an entry field is left. They write the working
+// values of PPData1 and decide where the focus goes.
+class FieldRules {
+public:
+    FieldRules(PPData1& data, const EntryControls& controls);
+
+    // Hooks the rules to the window's fields.
+    void Install(FormBehaviour& behaviour);
+
+    FieldExit WebsiteRule();
+    FieldExit LoginRule();
+    FieldExit PasswordRule();
+    FieldExit NumkeyRule();
+    void NumkeyEnter();
+
+    // Takes the website, login and password from their boxes as they are now
+    // and tests them again, so that a box the user skipped never stores a
+    // value captured for an earlier record. On a failure the focus goes into
+    // that box, with its rule's status text, and false is returned.
+    bool RecheckForStoring();
+
+    // True when a text may be stored as a login or password: 0x21 to 0x7A only.
+    static bool IsStorable(const QString& text);
+
+    static QString InvalidCharacterText() { return QStringLiteral("Sorry, you have input invalid character"); }
+    static QString OutOfRangeText() { return QStringLiteral("Sorry, your input value is out of permitted range"); }
+
+private:
+    enum class Field { Login, Password };
+    // Capture, test and set the family flag; false when the text cannot be stored.
+    bool CaptureSecret(Field field, bool& showedComplaint);
+
+    PPData1& data_;
+    EntryControls controls_;
+};
+
+// Single-line edits whose text must fit the record file's Windows-1252 bytes.
+void AcceptWindows1252Only(QLineEdit* edit);
+
+// The bytes a field's text is captured as. Characters without a Windows-1252
+// byte become '?'; such a text never passes a rule that stores it.
+std::string CapturedBytes(const QString& text);
+
+}  // namespace kvx

@@ -1,0 +1,448 @@
+#include <QtTest>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "NumkeyCipher.h"
+#include "PMinput.h"
+#include "PPData1.h"
+#include "RecordFile.h"
+#include "Records.h"
+#include "Seams.h"
+
+using namespace kvx;
+using namespace kvx::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct InputFixture {
+    TestShell shell;
+    PPData1 data;
+    std::unique_ptr<TFormPMINPUT> window;
+
+    fs::path folder() const { return shell.context.dataFolder; }
+
+    bool Open(int existingRecords = 0, int numkey = 17) {
+        if (!WriteRecords(folder(), existingRecords, numkey, data.random)) return false;
+        window = std::make_unique<TFormPMINPUT>(data, shell.context);
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    QLineEdit* Field(const char* name) const { return window->findChild<QLineEdit*>(name); }
+    QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(name); }
+    QString Status() const { return window->findChild<QLabel*>("StatusBar1")->text(); }
+    QString Verification() const { return window->findChild<QLabel*>("Label5")->text(); }
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+
+    void PressEnter() { QTest::keyClick(Focus(), Qt::Key_Return); }
+    void TypeAndEnter(const char* field, const QString& text) {
+        QLineEdit* edit = Field(field);
+        edit->setFocus();
+        edit->setText(text);
+        PressEnter();
+    }
+    // Numkey, CONFIRM and the answer to the question, as a user would.
+    void ConfirmNumkey(const QString& numkey, bool showPrevious = false) {
+        shell.messages.answers.push_back(showPrevious);
+        QTest::keyClicks(Field("MaskEdit4"), numkey);
+        PressEnter();  // leaves the field: the Numkey rule puts the focus on CONFIRM
+        PressEnter();  // presses it
+    }
+    void EnterRecord(const QString& website, const QString& login, const QString& password) {
+        TypeAndEnter("MaskEdit1", website);
+        TypeAndEnter("MaskEdit2", login);
+        TypeAndEnter("MaskEdit3", password);
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        ReadRecordLines(folder(), lines);
+        return lines;
+    }
+};
+
+}  // namespace
+
+class TestInputWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstRecordGetsSerial001WithoutAQuestion();
+    void nextSerialFollowsTheLastLine();
+    void threeRecordsInOneOpeningUnderOneNumkey();
+    void showingPreviousRecords_data();
+    void showingPreviousRecords();
+    void decryptShowsWhatWasTyped();
+    void storingSerial999EndsTheInput();
+    void openingWith999RecordsBarsInput();
+    void loginAndPasswordRules_data();
+    void loginAndPasswordRules();
+    void emptyLoginKeepsTheFocusSilently();
+    void numkeyRule_data();
+    void numkeyRule();
+    void clickOnEndWithInvalidNumkeyDoesNothing();
+    void skippedFieldStoresNoStaleValue();
+    void storingAgainWithoutNextKeysTheNewSerial();
+    void failedAppendShowsTheReasonAndNoVerification();
+    void websiteRefusesCharactersTheFileCannotHold();
+    void controlsAndCaptions();
+};
+
+void TestInputWindow::firstRecordGetsSerial001WithoutAQuestion() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    QCOMPARE(f.Status(), QString("Please input Numkey"));
+    QCOMPARE(f.Focus(), f.Field("MaskEdit4"));
+    f.ConfirmNumkey("5");
+    QVERIFY(f.shell.messages.questions.isEmpty());
+    QCOMPARE(f.Status(), QString("Please input Website/reference"));
+    QCOMPARE(f.Focus(), f.Field("MaskEdit1"));
+    QVERIFY(!f.window->findChild<QGroupBox*>("GroupBox2")->isVisible());
+
+    f.EnterRecord("https://bank.example", "alice", "S3cret!");
+    QCOMPARE(f.Focus(), f.Button("ButtonCONFIRM"));
+    QCOMPARE(f.Status(), QString("Press CONFIRM if all input are correct"));
+    f.PressEnter();
+
+    const std::vector<std::string> lines = f.Lines();
+    QCOMPARE(lines.size(), std::size_t(4));
+    for (const std::string& line : lines) QCOMPARE(line.substr(0, 4), std::string("001 "));
+    QCOMPARE(lines[0], std::string("001 https://bank.example"));
+    const StoredRecord record = GroupRecords(lines)[0];
+    const PlainFields back = DecipherRecordFields(1, 5, record.loginText, record.passwordText);
+    QCOMPARE(back.login, std::string("alice"));
+    QCOMPARE(back.password, std::string("S3cret!"));
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QVERIFY(f.Button("ButtonDECRYPT")->isVisible());
+    QVERIFY(f.Button("ButtonNEXT")->isVisible());
+    QVERIFY(!f.Button("ButtonCONFIRM")->isVisible());
+    QCOMPARE(f.Status(), QString("Encryption in progress, please wait"));
+}
+
+void TestInputWindow::nextSerialFollowsTheLastLine() {
+    InputFixture f;
+    QVERIFY(WriteRecords(f.folder(), 41, 17, f.data.random));
+    // Empty lines anywhere are neither shown nor counted.
+    WriteBytes(RecordFilePath(f.folder()), "\r\n\r\n" + ReadBytes(RecordFilePath(f.folder())) + "\r\n\r\n");
+    QVERIFY(f.Open());
+    QCOMPARE(f.window->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n').size(), 41 * 4);
+    f.ConfirmNumkey("17");
+    f.EnterRecord("", "bob", "pw");
+    f.PressEnter();
+    const std::vector<std::string> lines = f.Lines();
+    QCOMPARE(lines.size(), std::size_t(42 * 4));
+    QCOMPARE(lines.back().substr(0, 4), std::string("042 "));
+    QCOMPARE(lines[41 * 4], std::string("042 "));  // an empty website: serial and blank only
+}
+
+void TestInputWindow::threeRecordsInOneOpeningUnderOneNumkey() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    f.ConfirmNumkey("123");
+    for (int n = 1; n <= 3; ++n) {
+        f.EnterRecord(QString("site%1").arg(n), QString("login%1").arg(n), QString("%1%1%1").arg(n));
+        f.PressEnter();
+        QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+        QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+        QCOMPARE(f.Focus(), f.Field("MaskEdit1"));
+        QVERIFY(f.Field("MaskEdit3")->text().isEmpty());
+        QCOMPARE(f.Status(), QString("Encryption in progress, please wait"));
+    }
+    const std::vector<std::string> lines = f.Lines();
+    const std::vector<StoredRecord> records = GroupRecords(lines);
+    QCOMPARE(records.size(), std::size_t(3));
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(records[n - 1].serial, n);
+        const PlainFields back = DecipherRecordFields(n, 123, records[n - 1].loginText, records[n - 1].passwordText);
+        QCOMPARE(back.login, "login" + std::to_string(n));
+        QCOMPARE(back.password, std::string(3, char('0' + n)));
+    }
+    // The raw view shows every line once, the newest last.
+    const QStringList shown = f.window->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n');
+    QCOMPARE(shown.size(), 12);
+    QCOMPARE(shown.last(), QString::fromStdString(lines.back()));
+}
+
+void TestInputWindow::showingPreviousRecords_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No keeps the raw view") << false;
+    QTest::newRow("Yes lists every complete record") << true;
+}
+
+void TestInputWindow::showingPreviousRecords() {
+    QFETCH(bool, yes);
+    InputFixture f;
+    QVERIFY(WriteRecords(f.folder(), 2, 17, f.data.random));
+    // Two stray lines: an incomplete last group is no record.
+    WriteBytes(RecordFilePath(f.folder()), ReadBytes(RecordFilePath(f.folder())) + "003 a\r\n003 b\r\n");
+    QVERIFY(f.Open());
+    f.ConfirmNumkey("17", yes);
+    QCOMPARE(f.shell.messages.questions, QStringList{"Want to show all previous password now?"});
+    auto* list = f.window->findChild<QTextEdit*>("RichEdit1");
+    QCOMPARE(list->isVisible(), yes);
+    if (!yes) return;
+    const QStringList lines = list->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 1 + 2 * 3);
+    QCOMPARE(lines[0], QString("SERIAL/WEBSITE/LOGIN NAME/PASSWORD"));
+    for (int serial = 1; serial <= 2; ++serial) {
+        const PlainRecord plain = SampleRecord(serial);
+        const QString lead = QString("00%1 ").arg(serial);
+        QCOMPARE(lines[3 * serial - 2], lead + QString::fromStdString(plain.website));
+        QCOMPARE(lines[3 * serial - 1], lead + QString::fromStdString(plain.login));
+        QCOMPARE(lines[3 * serial], lead + QString::fromStdString(plain.password));
+    }
+    // Odd serials in blue, even in maroon.
+    QTextBlock block = list->document()->findBlockByNumber(1);
+    QCOMPARE(block.charFormat().foreground().color(), QColor(0, 0, 255));
+    QCOMPARE(list->document()->findBlockByNumber(4).charFormat().foreground().color(), QColor(0x80, 0, 0));
+}
+
+void TestInputWindow::decryptShowsWhatWasTyped() {
+    InputFixture f;
+    QVERIFY(f.Open(3));
+    f.ConfirmNumkey("200");
+    f.EnterRecord("mail", "me@example.org", "`^_[]\\!z");
+    f.PressEnter();
+    QTest::mouseClick(f.Button("ButtonDECRYPT"), Qt::LeftButton);
+    QCOMPARE(f.shell.messages.messages, QStringList{"Login is : me@example.org\nPass is : `^_[]\\!z"});
+}
+
+void TestInputWindow::storingSerial999EndsTheInput() {
+    InputFixture f;
+    QVERIFY(f.Open(998));
+    f.ConfirmNumkey("9");
+    f.EnterRecord("last", "last", "last");
+    f.PressEnter();
+    QCOMPARE(GroupRecords(f.Lines()).back().serial, 999);
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QCOMPARE(f.shell.messages.messages, QStringList{"Total record of password reached maximum 999"});
+    QVERIFY(!f.Button("ButtonNEXT")->isVisible());
+    // Nothing leads to a thousandth record.
+    for (const char* field : {"MaskEdit1", "MaskEdit2", "MaskEdit3"}) QVERIFY(!f.Field(field)->isEnabled());
+    QTest::mouseClick(f.Button("ButtonCONFIRM"), Qt::LeftButton);
+    QCOMPARE(f.Lines().size(), std::size_t(999 * 4));
+}
+
+void TestInputWindow::openingWith999RecordsBarsInput() {
+    InputFixture f;
+    QVERIFY(f.Open(999));
+    QCOMPARE(f.Status(), QString("Record maximum reached, no more password can be entered."));
+    QVERIFY(f.Focus() != f.Field("MaskEdit4"));
+    QVERIFY(!f.Field("MaskEdit4")->isEnabled());
+    QVERIFY(!f.Button("ButtonNUMCONFIRM")->isVisible());
+}
+
+void TestInputWindow::loginAndPasswordRules_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("flag");
+    QTest::newRow("letters") << "abc" << true << "A";
+    QTest::newRow("digits only") << "123" << true << "N";
+    QTest::newRow("digits then a letter") << "123a" << true << "A";
+    QTest::newRow("punctuation only") << "!#$" << true << "A";
+    QTest::newRow("! alone") << "!" << true << "A";
+    QTest::newRow("z alone") << "z" << true << "A";
+    QTest::newRow("blank") << "a b" << false << "";
+    QTest::newRow("{") << "a{" << false << "";
+    QTest::newRow("|") << "|" << false << "";
+    QTest::newRow("}") << "}" << false << "";
+    QTest::newRow("~") << "~x" << false << "";
+    QTest::newRow("accented letter") << QString::fromUtf8("caf\u00e9") << false << "";
+    QTest::newRow("tab") << "a\tb" << false << "";
+}
+
+void TestInputWindow::loginAndPasswordRules() {
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(QString, flag);
+    for (const char* name : {"MaskEdit2", "MaskEdit3"}) {
+        InputFixture f;
+        QVERIFY(f.Open());
+        f.ConfirmNumkey("7");
+        const bool login = QByteArray(name) == "MaskEdit2";
+        f.TypeAndEnter(name, text);
+        const std::string& captured = login ? f.data.capturedLogin : f.data.capturedPassword;
+        QCOMPARE(QString::fromLatin1(captured.c_str()), accepted ? text : QString::fromLatin1(captured.c_str()));
+        QVERIFY(!captured.empty());  // captured even when refused
+        QCOMPARE(QString::fromStdString(login ? f.data.loginFamilyFlag : f.data.passwordFamilyFlag), flag);
+        if (!accepted) {
+            QCOMPARE(f.Focus(), f.Field(name));
+            QCOMPARE(f.Status(), QString("Sorry, you have input invalid character"));
+        } else if (login) {
+            QCOMPARE(f.Focus(), f.Field("MaskEdit3"));
+            QCOMPARE(f.Status(), QString("Please input Password"));
+        } else {
+            QCOMPARE(f.Focus(), f.Button("ButtonCONFIRM"));
+            QVERIFY(f.Button("ButtonRESET")->isVisible());
+        }
+    }
+}
+
+void TestInputWindow::emptyLoginKeepsTheFocusSilently() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    f.ConfirmNumkey("7");
+    f.TypeAndEnter("MaskEdit1", "");
+    QCOMPARE(f.Status(), QString("Please input Login"));  // an empty website is fine
+    QCOMPARE(f.Focus(), f.Field("MaskEdit2"));
+    f.PressEnter();
+    QCOMPARE(f.Focus(), f.Field("MaskEdit2"));
+    QCOMPARE(f.Status(), QString("Please input Login"));
+}
+
+void TestInputWindow::numkeyRule_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("200") << "200" << 200;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("201") << "201" << 201;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("12a") << "12a" << 12;
+    QTest::newRow("blank 5") << " 5" << 5;
+    QTest::newRow("007") << "007" << 7;
+    QTest::newRow("-5") << "-5" << -5;
+    QTest::newRow("$C8") << "$C8" << 200;
+}
+
+void TestInputWindow::numkeyRule() {
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    InputFixture f;
+    QVERIFY(f.Open());
+    QTest::keyClicks(f.Field("MaskEdit4"), text);
+    f.PressEnter();
+    QCOMPARE(f.data.numkeyValue, value);
+    const bool inRange = value >= 1 && value <= 200;
+    QCOMPARE(f.Button("ButtonNUMCONFIRM")->isVisible(), inRange);
+    if (inRange) {
+        QCOMPARE(f.Status(), QString("Press CONFIRM to proceed"));
+        QCOMPARE(f.Focus(), f.Button("ButtonNUMCONFIRM"));
+        // Back into the field hides the button until it is left again in range.
+        f.Field("MaskEdit4")->setFocus();
+        QVERIFY(!f.Button("ButtonNUMCONFIRM")->isVisible());
+    } else {
+        QCOMPARE(f.Status(), QString("Sorry, your input value is out of permitted range"));
+        QCOMPARE(f.Focus(), f.Field("MaskEdit4"));
+    }
+}
+
+void TestInputWindow::clickOnEndWithInvalidNumkeyDoesNothing() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    QTest::keyClicks(f.Field("MaskEdit4"), "0");
+    QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.Focus(), f.Field("MaskEdit4"));
+    // A valid Numkey sends the focus to CONFIRM, which wins over the click; the next click closes.
+    f.Field("MaskEdit4")->setText("3");
+    QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
+    QCOMPARE(f.Focus(), f.Button("ButtonNUMCONFIRM"));
+    QVERIFY(f.window->isVisible());
+    QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
+    QVERIFY(!f.window->isVisible());
+    QCOMPARE(f.window->result(), int(QDialog::Rejected));
+}
+
+// A field the user clicks past never runs its rule; storing must not take the
+// value it held for an earlier record.
+void TestInputWindow::skippedFieldStoresNoStaleValue() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    f.ConfirmNumkey("7");
+    f.EnterRecord("one", "first-login", "pw1");
+    f.PressEnter();
+    QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+    QCOMPARE(f.data.capturedLogin, std::string("first-login"));
+
+    f.Field("MaskEdit1")->setText("two");
+    QTest::mouseClick(f.Field("MaskEdit3"), Qt::LeftButton);  // past the login box
+    QCOMPARE(f.Focus(), f.Field("MaskEdit3"));
+    QTest::keyClicks(f.Field("MaskEdit3"), "pw2");
+    f.PressEnter();
+    QCOMPARE(f.Focus(), f.Button("ButtonCONFIRM"));
+    f.PressEnter();
+    QCOMPARE(f.Lines().size(), std::size_t(4));
+    QCOMPARE(f.Focus(), f.Field("MaskEdit2"));
+    QCOMPARE(f.Status(), QString("Please input Login"));
+}
+
+// Stored, then the password left again without NEXT: the new record must be
+// keyed by the serial it is written under.
+void TestInputWindow::storingAgainWithoutNextKeysTheNewSerial() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    f.ConfirmNumkey("44");
+    f.EnterRecord("one", "login-a", "pass-a");
+    f.PressEnter();
+    f.TypeAndEnter("MaskEdit3", "pass-b");
+    f.PressEnter();
+    const std::vector<StoredRecord> records = GroupRecords(f.Lines());
+    QCOMPARE(records.size(), std::size_t(2));
+    QCOMPARE(records[1].serial, 2);
+    const PlainFields back = DecipherRecordFields(2, 44, records[1].loginText, records[1].passwordText);
+    QCOMPARE(back.login, std::string("login-a"));
+    QCOMPARE(back.password, std::string("pass-b"));
+}
+
+void TestInputWindow::failedAppendShowsTheReasonAndNoVerification() {
+    InputFixture f;
+    QVERIFY(f.Open(2));
+    f.ConfirmNumkey("7");
+    f.EnterRecord("x", "y", "z");
+    fs::remove(RecordFilePath(f.folder()));
+    f.PressEnter();
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QVERIFY(f.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+    QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());
+    QVERIFY(!fs::exists(RecordFilePath(f.folder())));
+    // Once the file is back, the same record goes in under the serial that failed.
+    QVERIFY(WriteRecords(f.folder(), 2, 17, f.data.random));
+    f.TypeAndEnter("MaskEdit3", "z");
+    f.PressEnter();
+    QCOMPARE(GroupRecords(f.Lines()).back().serial, 3);
+}
+
+void TestInputWindow::websiteRefusesCharactersTheFileCannotHold() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    f.ConfirmNumkey("7");
+    QLineEdit* website = f.Field("MaskEdit1");
+    for (const QString& typed : {QString::fromUtf8("caf\u00e9 \u20ac"), QString::fromUtf8("\u6f22")}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(website, &key);
+    }
+    QCOMPARE(website->text(), QString::fromUtf8("caf\u00e9 \u20ac"));
+    f.PressEnter();
+    QCOMPARE(f.data.capturedWebsite, std::string("caf\xe9 \x80"));
+}
+
+void TestInputWindow::controlsAndCaptions() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    QCOMPARE(f.window->windowTitle(), QString("KORVANE RIRUZ VERSION 2.0         INPUT DATA WITH INDIVIDUAL NUMKEY"));
+    QCOMPARE(f.window->findChild<QGroupBox*>("GroupBox1")->title(),
+             QString("Website/reference (Max. 90)      Login (Max. 50)    Password (Max. 16)    Num key (1-200)"));
+    QCOMPARE(f.Field("MaskEdit1")->maxLength(), 90);
+    QCOMPARE(f.Field("MaskEdit2")->maxLength(), 50);
+    QCOMPARE(f.Field("MaskEdit3")->maxLength(), 16);
+    QCOMPARE(f.Field("MaskEdit4")->maxLength(), 3);
+    QCOMPARE(f.window->findChild<QPlainTextEdit*>("Memo2")->toPlainText(),
+             QString("Numkey is never recorded for security. You must use the \nsame Numkey to input and check for all "
+                     "records, \notherwise some or all records will not be correct."));
+    // Placed for a 768-pixel screen: scaled by 768 / 600, sizes of the fields kept.
+    f.window->PlaceControlsFor(768);
+    QCOMPARE(f.window->findChild<QWidget*>("GroupBox1")->geometry(), QRect(0, 10, 1004, 584));
+    QCOMPARE(f.Button("ButtonEND")->geometry(), QRect(839, 604, 115, 40));
+    QCOMPARE(f.window->findChild<QWidget*>("StatusBar1")->geometry(), QRect(1, 675, 1011, 19));
+    QCOMPARE(f.Field("MaskEdit1")->size(), QSize(681, 24));
+}
+
+QTEST_MAIN(TestInputWindow)
+#include "tst_PMinput.moc"
