@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "FormBehaviour.h"
 #include "Look.h"
 #include "NumkeyCipher.h"
@@ -131,13 +133,26 @@ bool EntryForm::ShowFileError(const FileError& error) {
 }
 
 bool EntryForm::LoadRawView() {
-    Memo1->clear();
-    if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable)) return ShowFileError(*failed);
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
-    for (const std::string& line : data_.RecordLineTable) lines << FromWindows1252(line);
-    // One fill: painting after each of up to 4000 lines would only slow it down.
-    Memo1->setPlainText(lines.join('\n'));
+    std::vector<std::string> shown = std::move(data_.RecordLineTable);
+    if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable)) {
+        Memo1->clear();
+        return ShowFileError(*failed);
+    }
+    const std::vector<std::string>& lines = data_.RecordLineTable;
+    // After a record is stored the file has only grown: add the new lines
+    // instead of filling thousands of lines anew, unless the user typed into
+    // the view, which a reload wipes.
+    const bool onlyGrew = !Memo1->document()->isEmpty() && !Memo1->document()->isModified() &&
+                          shown.size() <= lines.size() && std::equal(shown.begin(), shown.end(), lines.begin());
+    if (onlyGrew) {
+        for (std::size_t i = shown.size(); i < lines.size(); ++i) Memo1->appendPlainText(FromWindows1252(lines[i]));
+    } else {
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(lines.size()));
+        for (const std::string& line : lines) texts << FromWindows1252(line);
+        Memo1->setPlainText(texts.join('\n'));
+    }
+    Memo1->document()->setModified(false);
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
     return true;

@@ -1,5 +1,6 @@
 #include "Text1252.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kvx {
@@ -15,6 +16,11 @@ constexpr std::array<char16_t, 32> kHighControls = {
 }  // namespace
 
 QString FromWindows1252(std::string_view bytes) {
+    const bool latin1 = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 && byte <= 0x9F;
+    });
+    if (latin1) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (char c : bytes) {

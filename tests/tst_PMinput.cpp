@@ -75,6 +75,7 @@ private slots:
     void firstRecordGetsSerial001WithoutAQuestion();
     void nextSerialFollowsTheLastLine();
     void threeRecordsInOneOpeningUnderOneNumkey();
+    void rawViewMatchesTheFileAfterStoring();
     void showingPreviousRecords_data();
     void showingPreviousRecords();
     void decryptShowsWhatWasTyped();
@@ -166,6 +167,21 @@ void TestInputWindow::threeRecordsInOneOpeningUnderOneNumkey() {
     const QStringList shown = f.window->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n');
     QCOMPARE(shown.size(), 12);
     QCOMPARE(shown.last(), QString::fromStdString(lines.back()));
+}
+
+// The view may be typed into; storing shows the file as it is, not the edits.
+void TestInputWindow::rawViewMatchesTheFileAfterStoring() {
+    InputFixture f;
+    QVERIFY(f.Open(2));
+    auto* view = f.window->findChild<QPlainTextEdit*>("Memo1");
+    view->appendPlainText("typed by the user");
+    f.ConfirmNumkey("17");
+    f.EnterRecord("w", "l", "p");
+    f.PressEnter();
+    QStringList expected;
+    for (const std::string& line : f.Lines()) expected << QString::fromStdString(line);
+    QCOMPARE(view->toPlainText().split('\n'), expected);
+    QCOMPARE(expected.size(), 12);
 }
 
 void TestInputWindow::showingPreviousRecords_data() {

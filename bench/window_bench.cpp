@@ -1,0 +1,169 @@
+// The windows' long operations against the floors they cannot go below,
+// measured in the same run: storing record 999 with CONFIRM, against appending
+// four lines with a flush, reading the file's lines, and filling a plain text
+// view with the same lines in one go.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <chrono>
+#include <filesystem>
+#include <unistd.h>
+
+#include "NumkeyCipher.h"
+#include "PMinput.h"
+#include "PPData1.h"
+#include "RecordFile.h"
+#include "Text1252.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNumkey = 73;
+
+class SilentMessages : public kvx::MessageBoxes {
+public:
+    bool AskYesNo(QWidget*, const QString&) override { return false; }
+    void ShowMessage(QWidget*, const QString&) override {}
+    void ShowError(QWidget*, const QString& text) override { errors << text; }
+    QStringList errors;
+};
+
+class NoBrowser : public kvx::Browser {
+public:
+    bool Open(const QUrl&) override { return false; }
+};
+
+fs::path UniqueFolder(const char* purpose) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    return fs::temp_directory_path() /
+           (std::string("kvx_window_bench_") + purpose + "_" + std::to_string(::getpid()) + "_" + std::to_string(stamp));
+}
+
+kvx::RecordLines SampleRecord(int serial, kvx::RandomSource& random) {
+    const std::string login = "user" + std::to_string(serial) + "@example.org";
+    const std::string password = "Pw" + std::to_string(serial) + "!x";
+    const kvx::StoredFields stored = kvx::EncipherRecordFields(serial, kNumkey, login, kvx::FamilyFlagOf(login), password,
+                                                               kvx::FamilyFlagOf(password), random);
+    return kvx::BuildRecordLines(serial, "https://site" + std::to_string(serial) + ".example.com/login",
+                                 stored.loginText, stored.passwordText, random);
+}
+
+// A record file of 998 records, written once and copied for every iteration.
+struct Files {
+    fs::path master = UniqueFolder("master");
+    fs::path work = UniqueFolder("work");
+
+    Files() {
+        kvx::RandomSource random;
+        if (kvx::EnsureDataFolder(master)) throw std::runtime_error("cannot create " + master.string());
+        for (int serial = 1; serial <= 998; ++serial)
+            if (kvx::AppendRecord(master, SampleRecord(serial, random))) throw std::runtime_error("cannot append");
+    }
+    ~Files() {
+        std::error_code ignored;
+        fs::remove_all(master, ignored);
+        fs::remove_all(work, ignored);
+    }
+    void Reset() const {
+        fs::create_directories(work);
+        fs::copy_file(kvx::RecordFilePath(master), kvx::RecordFilePath(work), fs::copy_options::overwrite_existing);
+    }
+};
+
+Files* gFiles = nullptr;
+
+void BM_ConfirmRecord999(benchmark::State& state) {
+    SilentMessages messages;
+    NoBrowser browser;
+    kvx::ShellContext context{gFiles->work, messages, browser};
+    kvx::PPData1 data;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gFiles->Reset();
+        auto window = std::make_unique<kvx::TFormPMINPUT>(data, context);
+        window->show();
+        auto field = [&](const char* name) { return window->findChild<QLineEdit*>(name); };
+        // The Numkey as its field's rule would accept it; CONFIRM takes the three boxes as they are.
+        data.numkeyValue = kNumkey;
+        window->findChild<QPushButton*>("ButtonNUMCONFIRM")->click();
+        field("MaskEdit1")->setText("https://last.example.com");
+        field("MaskEdit2")->setText("last-user");
+        field("MaskEdit3")->setText("Last!Pass");
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        window->findChild<QPushButton*>("ButtonCONFIRM")->click();
+
+        state.PauseTiming();
+        std::vector<std::string> lines;
+        kvx::ReadRecordLines(gFiles->work, lines);
+        if (lines.size() != 999 * 4 || !messages.errors.isEmpty()) state.SkipWithError("record 999 was not stored");
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConfirmRecord999)->Unit(benchmark::kMillisecond);
+
+void BM_AppendFourLinesFlushed(benchmark::State& state) {
+    kvx::RandomSource random;
+    const kvx::RecordLines record = SampleRecord(999, random);
+    for (auto _ : state) {
+        state.PauseTiming();
+        gFiles->Reset();
+        state.ResumeTiming();
+        if (kvx::AppendRecord(gFiles->work, record)) state.SkipWithError("append failed");
+    }
+}
+BENCHMARK(BM_AppendFourLinesFlushed)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFileLines(benchmark::State& state) {
+    gFiles->Reset();
+    kvx::RandomSource random;
+    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    std::vector<std::string> lines;
+    for (auto _ : state) {
+        kvx::ReadRecordLines(gFiles->work, lines);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    if (lines.size() != 999 * 4) state.SkipWithError("unexpected line count");
+}
+BENCHMARK(BM_ReadFileLines)->Unit(benchmark::kMillisecond);
+
+void BM_FillPlainTextInOneGo(benchmark::State& state) {
+    gFiles->Reset();
+    kvx::RandomSource random;
+    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    std::vector<std::string> lines;
+    kvx::ReadRecordLines(gFiles->work, lines);
+    QPlainTextEdit view;
+    view.resize(1000, 400);
+    view.show();
+    for (auto _ : state) {
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(lines.size()));
+        for (const std::string& line : lines) texts << kvx::FromWindows1252(line);
+        view.setPlainText(texts.join('\n'));
+        view.moveCursor(QTextCursor::End);
+        view.ensureCursorVisible();
+    }
+}
+BENCHMARK(BM_FillPlainTextInOneGo)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Files files;
+    gFiles = &files;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
