@@ -167,7 +167,7 @@ void EntryForm::ListRecords() {
         list.Add(record.serial, FromWindows1252(record.website), FromWindows1252(plain.login),
                  FromWindows1252(plain.password));
     }
-    list.ScrollToEnd();
+    list.Finish();
 }
 
 void EntryForm::ButtonENDClick() { reject(); }

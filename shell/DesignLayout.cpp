@@ -119,14 +119,17 @@ void PlaceControls(QWidget* window, const DesignLayout& layout, int screenHeight
     }
 }
 
+void SetOuterGeometry(QWidget* window, const QRect& outer) {
+    // The frame is known once the window is shown; until then there is none.
+    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
+    window->move(outer.topLeft());
+    window->resize(outer.size() - frame);
+}
+
 int FillScreen(QWidget* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QSize screenSize = screen->geometry().size();
-    // Outer size is the screen's, as the design intends; the frame is known once shown.
-    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
-    window->move(screen->geometry().topLeft());
-    window->resize(screenSize - frame);
-    return screenSize.height();
+    SetOuterGeometry(window, screen->geometry());
+    return screen->geometry().height();
 }
 
 }  // namespace kvx

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class QRect;
 class QWidget;
 
 namespace kvx {
@@ -34,6 +35,9 @@ const DesignLayout& AmendWindowLayout();
 // Places every listed control of the window for a screen of that height. A
 // listed control the window lacks is skipped.
 void PlaceControls(QWidget* window, const DesignLayout& layout, int screenHeight);
+
+// Gives a window this outer rectangle, its frame included where it has one.
+void SetOuterGeometry(QWidget* window, const QRect& outer);
 
 // The window takes the whole screen it is on (its frame included, where it has
 // one); returns the screen height to scale by.

@@ -57,3 +57,34 @@ std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolde
 }
 
 }  // namespace kvx
+
+#include <QRegularExpression>
+
+namespace kvx {
+
+WebAddress ToWebAddress(const QString& website) {
+    const QString text = website.trimmed();
+    if (text.isEmpty()) return {{}, QStringLiteral("This record holds no website to open.")};
+    // "scheme:" at the start, unless what follows the colon is a port ("localhost:8080").
+    static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?!\\d+(/|$))"));
+    const QRegularExpressionMatch scheme = schemePattern.match(text);
+    const QString address = scheme.hasMatch() ? text : QStringLiteral("https://") + text;
+    const QUrl url(address, QUrl::StrictMode);
+    const QString name = url.scheme().toLower();
+    if (name != QLatin1String("http") && name != QLatin1String("https"))
+        return {{},
+                QStringLiteral("\"%1\" is not opened: only web addresses (http and https) go to the browser.").arg(text)};
+    if (!url.isValid() || url.host().isEmpty())
+        return {{}, QStringLiteral("\"%1\" is not a web address the browser can open.").arg(text)};
+    return {url, {}};
+}
+
+QString LaunchBrowser(Browser& browser, const QString& website) {
+    const WebAddress address = ToWebAddress(website);
+    if (address.url.isEmpty()) return address.refusal;
+    if (!browser.Open(address.url))
+        return QStringLiteral("The web browser could not be started for %1.").arg(address.url.toString());
+    return {};
+}
+
+}  // namespace kvx

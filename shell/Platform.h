@@ -66,3 +66,20 @@ namespace kvx {
 std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolder, bool& heldElsewhere);
 
 }  // namespace kvx
+
+namespace kvx {
+
+// A record's website as the browser gets it: a text without a scheme gets
+// "https://" in front, as a browser's address bar would do; only http and
+// https addresses are opened. An empty url comes with the reason.
+struct WebAddress {
+    QUrl url;
+    QString refusal;
+};
+WebAddress ToWebAddress(const QString& website);
+
+// Opens the website in the browser. Empty on success; otherwise the text for
+// the error box.
+QString LaunchBrowser(Browser& browser, const QString& website);
+
+}  // namespace kvx

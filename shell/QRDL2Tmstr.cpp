@@ -11,6 +11,9 @@
 #include <memory>
 
 #include "DesignLayout.h"
+#include "NumkeyCipher.h"
+#include "RecordList.h"
+#include "getSCALE.h"
 #include "FormBehaviour.h"
 #include "Look.h"
 #include "PMamend.h"
@@ -133,8 +136,14 @@ QStringList TFormQRDLmstr::NoteText() {
 
 void TFormQRDLmstr::FormCreate() {
     behaviour_ = new FormBehaviour(this);
-    // Key preview is on; the keys of the INTERNET panel are handled here once it exists.
-    behaviour_->SetKeyPreview([](QKeyEvent*) {}, [](QKeyEvent*) {});
+    behaviour_->SetKeyPreview([this](QKeyEvent* key) { FormKeyDown(key); }, [this](QKeyEvent* key) { FormKeyUp(key); });
+    behaviour_->SetEnterAction(MaskEdit4, [this] { MaskEdit4Enter(); });
+    behaviour_->SetExitRule(MaskEdit4, [this] { return MaskEdit4Exit(); });
+    behaviour_->SetExitRule(MaskEditSERIAL, [this] { return MaskEditSERIALExit(); });
+    connect(ButtonCHECK, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCHECKClick);
+    connect(ButtonCONFIRM, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCONFIRMClick);
+    connect(ButtonCHECKEXIT, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCHECKEXITClick);
+    ConnectInternetPanel();
 }
 
 void TFormQRDLmstr::BuildMenu() {
@@ -282,6 +291,7 @@ void TFormQRDLmstr::FillParents() {
 
 void TFormQRDLmstr::FormActivate() {
     PlaceControlsFor(FillScreen(this));
+    ComputeCompactGeometry(408);
     if (FileStatus failed = EnsureDataFolder(context_.dataFolder)) {
         context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
         return;
@@ -302,6 +312,73 @@ bool TFormQRDLmstr::SetMenuStatesFromFile() {
     ButtonAMEND->setEnabled(holdsRecords);
     ButtonCHECK->setEnabled(holdsRecords);
     return true;
+}
+
+void TFormQRDLmstr::ButtonCHECKClick() {
+    Panel2->show();
+    Memo2->clear();
+    if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable)) {
+        context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
+        return;
+    }
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
+    for (const std::string& line : data_.RecordLineTable) lines << FromWindows1252(line);
+    Memo2->setPlainText(lines.join('\n'));
+    Memo2->moveCursor(QTextCursor::End);
+    Memo2->ensureCursorVisible();
+    StatusBar1->Set("Please select from the table");
+    MaskEdit4->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormQRDLmstr::MaskEdit4Enter() { ButtonCONFIRM->hide(); }
+
+FieldExit TFormQRDLmstr::MaskEdit4Exit() {
+    checkNumkeyText_ = MaskEdit4->text();
+    checkNumkey_ = LeadingInteger(checkNumkeyText_.toStdString());
+    if (checkNumkey_ < 1 || checkNumkey_ > 200) {
+        StatusBar1->Set("Sorry, your input value is out of permitted range");
+        return FieldExit::StayInField();
+    }
+    StatusBar1->Set("Press SHOW to get info");
+    ButtonCONFIRM->show();
+    return FieldExit::FocusOn(ButtonCONFIRM);
+}
+
+// SHOW: every complete record deciphered with the Numkey, into the list and
+// into ListedRecords for the INTERNET panel. A wrong Numkey is not detected.
+void TFormQRDLmstr::ButtonCONFIRMClick() {
+    StatusBar1->Set("Please wait");
+    ButtonCONFIRM->hide();
+    MaskEdit4->setText("***");
+    RichEdit1->show();
+    RecordList list(RichEdit1);
+    list.Start();
+    const std::vector<StoredRecord> records = GroupRecords(data_.RecordLineTable);
+    ListedRecords.clear();
+    ListedRecords.reserve(records.size());
+    for (const StoredRecord& record : records) {
+        const PlainFields plain = DecipherRecordFields(record.serial, checkNumkey_, record.loginText, record.passwordText);
+        ListedRecords.push_back({FromWindows1252(record.website), FromWindows1252(plain.login), FromWindows1252(plain.password)});
+        const ListedRecord& listed = ListedRecords.back();
+        list.Add(record.serial, listed.website, listed.login, listed.password);
+    }
+    ListedCount = static_cast<int>(ListedRecords.size());
+    list.Finish();
+    StatusBar1->Set("");
+    ButtonDATA->show();
+}
+
+void TFormQRDLmstr::ButtonCHECKEXITClick() {
+    ListedCount = 0;
+    Panel2->hide();
+    RichEdit1->clear();
+    RichEdit1->hide();
+    Memo2->clear();
+    ButtonDATA->hide();
+    checkNumkeyText_.clear();
+    checkNumkey_ = 0;
+    MaskEdit4->clear();
 }
 
 void TFormQRDLmstr::ButtonINPUTClick() {

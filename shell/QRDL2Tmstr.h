@@ -3,7 +3,12 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "FormBehaviour.h"
 
 #include "PPData1.h"
 #include "Platform.h"
@@ -18,7 +23,6 @@ class QToolButton;
 namespace kvx {
 
 class ClickableLabel;
-class FormBehaviour;
 class StatusLine;
 
 // The main window: the menu, the NOTE page and the CHECK panel with its
@@ -43,6 +47,19 @@ public:
     static QStringList NoteText();
     static QString Caption();
 
+    // The keys of the INTERNET panel, each armed by its mark.
+    enum class ShortcutKey { Up, Down, F2, F3, F4, F5, F8, F9 };
+    // 'Y' arms the key, 'N' does not; 0 until an operation first sets it.
+    char ShortcutMark(ShortcutKey key) const { return ShortcutFlags[static_cast<std::size_t>(key)]; }
+
+    // One listed record, deciphered by SHOW.
+    struct ListedRecord {
+        QString website;
+        QString login;
+        QString password;
+    };
+    const std::vector<ListedRecord>& Listed() const { return ListedRecords; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -54,6 +71,45 @@ private:
     void BuildInternetPanel(QWidget* parent);
     void FillParents();
     bool SetMenuStatesFromFile();
+
+    // CHECK panel.
+    void ButtonCHECKClick();
+    void MaskEdit4Enter();
+    FieldExit MaskEdit4Exit();
+    void ButtonCONFIRMClick();
+    void ButtonCHECKEXITClick();
+
+    // INTERNET panel.
+    void ButtonDATAClick();
+    FieldExit MaskEditSERIALExit();
+    void ButtonWEBSITEClick();
+    void ButtonCOPYWEBClick();
+    void ButtonLOGINClick();
+    void ButtonPASSClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void ButtonNEXTClick();
+    void ButtonTOTOPClick();
+    void ButtonTOBOTTOMClick();
+    void ButtonDATACLOSEClick();
+    void ButtonENDBClick();
+    void ConnectInternetPanel();
+    void ShowRecord(int serial);
+    void ApplyArrowRule(int serial);
+    void StepToRecord(int serial);
+    void EnterCompactMode();
+    void ComputeCompactGeometry(int panelTop);
+    void SetPanelCaption(const QString& caption);
+    void CopyToClipboard(const QLineEdit* box);
+    void SetMarks(std::initializer_list<ShortcutKey> keys, char mark);
+    bool Armed(ShortcutKey key) const { return ShortcutMark(key) == 'Y'; }
+    bool OpenChosenWebsite();
+    void PutEndOnClipboard();
+
+    // Keys, seen before the focused control sees them.
+    void FormKeyDown(QKeyEvent* event);
+    void FormKeyUp(QKeyEvent* event);
+    void CopyWebsiteByKey(bool openBrowser);
 
     void ButtonINPUTClick();
     void ButtonAMENDClick();
@@ -67,6 +123,20 @@ private:
     FormBehaviour* behaviour_ = nullptr;
     std::function<void()> endProgram_;
     bool activatedOnce_ = false;
+
+    // CHECK and INTERNET state; it lives for the whole run.
+    std::vector<ListedRecord> ListedRecords;
+    int ListedCount = 0;
+    std::int32_t checkNumkey_ = 0;
+    QString checkNumkeyText_;
+    std::int32_t SelectedSerial = 0;
+    QString chosenWebsite_;
+    struct {
+        int width = 0;
+        int height = 0;
+        int top = 0;
+    } CompactGeometry;
+    std::array<char, 8> ShortcutFlags{};
 
     // Menu.
     QWidget* Panel1 = nullptr;

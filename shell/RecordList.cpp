@@ -1,9 +1,7 @@
 #include "RecordList.h"
 
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCharFormat>
-#include <QTextCursor>
 #include <QTextEdit>
 
 #include "Look.h"
@@ -13,8 +11,16 @@ namespace kvx {
 
 RecordList::RecordList(QTextEdit* list) : list_(list) {}
 
+RecordList::~RecordList() {
+    if (editing_) cursor_.endEditBlock();
+}
+
 void RecordList::Start() {
     list_->clear();
+    cursor_ = QTextCursor(list_->document());
+    cursor_.beginEditBlock();
+    editing_ = true;
+    firstLine_ = true;
     AddLine(Header(), list_->palette().color(QPalette::Text));
 }
 
@@ -27,18 +33,18 @@ void RecordList::Add(int serial, const QString& website, const QString& login, c
 }
 
 void RecordList::AddLine(const QString& text, const QColor& colour) {
-    QTextCursor cursor(list_->document());
-    cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
     format.setForeground(colour);
-    // The first line goes into the empty block a cleared document starts with.
-    const bool empty = list_->document()->isEmpty();
-    if (!empty) cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.setCharFormat(format);
-    cursor.insertText(text, format);
+    // A cleared document already holds the empty block the first line goes into.
+    if (!firstLine_) cursor_.insertBlock(QTextBlockFormat(), format);
+    firstLine_ = false;
+    cursor_.setCharFormat(format);
+    cursor_.insertText(text, format);
 }
 
-void RecordList::ScrollToEnd() {
+void RecordList::Finish() {
+    if (editing_) cursor_.endEditBlock();
+    editing_ = false;
     QScrollBar* bar = list_->verticalScrollBar();
     bar->setValue(bar->maximum());
 }

@@ -1,0 +1,301 @@
+// The INTERNET panel of the main window and its keys.
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWindow>
+
+#include "DesignLayout.h"
+#include "QRDL2Tmstr.h"
+#include "Widgets.h"
+#include "getSCALE.h"
+
+namespace kvx {
+namespace {
+
+constexpr auto kPanelTitle = "Input serial and click for copying to clipboard";
+constexpr auto kChooseSerialText = "Please input the serial number without the heading zeros";
+
+}  // namespace
+
+using Key = TFormQRDLmstr::ShortcutKey;
+
+void TFormQRDLmstr::ConnectInternetPanel() {
+    connect(ButtonDATA, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonDATAClick);
+    connect(ButtonWEBSITE, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonWEBSITEClick);
+    connect(ButtonCOPYWEB, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCOPYWEBClick);
+    connect(ButtonLOGIN, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonLOGINClick);
+    connect(ButtonPASS, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonPASSClick);
+    connect(BitBtn1, &QToolButton::clicked, this, &TFormQRDLmstr::BitBtn1Click);
+    connect(BitBtn2, &QToolButton::clicked, this, &TFormQRDLmstr::BitBtn2Click);
+    connect(ButtonNEXT, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonNEXTClick);
+    connect(ButtonTOTOP, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonTOTOPClick);
+    connect(ButtonTOBOTTOM, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonTOBOTTOMClick);
+    connect(ButtonDATACLOSE, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonDATACLOSEClick);
+    connect(ButtonENDB, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonENDBClick);
+}
+
+void TFormQRDLmstr::SetMarks(std::initializer_list<ShortcutKey> keys, char mark) {
+    for (ShortcutKey key : keys) ShortcutFlags[static_cast<std::size_t>(key)] = mark;
+}
+
+void TFormQRDLmstr::ComputeCompactGeometry(int panelTop) {
+    const int height = data_.storedScreenHeight;
+    CompactGeometry.width = ScaleToScreen(561, height) + 20;
+    CompactGeometry.height = ScaleToScreen(105, height) + 50;
+    CompactGeometry.top = ScaleToScreen(panelTop, height) + 32;
+}
+
+void TFormQRDLmstr::SetPanelCaption(const QString& caption) {
+    GroupBox3->setTitle(caption);
+    GroupBox3->repaint();
+}
+
+void TFormQRDLmstr::CopyToClipboard(const QLineEdit* box) { CopySecretToClipboard(box->text()); }
+
+void TFormQRDLmstr::PutEndOnClipboard() {
+    Edit2->setText("end");
+    CopyToClipboard(Edit2);
+}
+
+// Shows record n of the list; n counts from 1. Positions beyond the list show
+// empty texts, never another run's records.
+void TFormQRDLmstr::ShowRecord(int serial) {
+    const bool listed = serial >= 1 && static_cast<std::size_t>(serial) <= ListedRecords.size();
+    const ListedRecord record = listed ? ListedRecords[static_cast<std::size_t>(serial - 1)] : ListedRecord{};
+    Edit1->setText(record.website);
+    chosenWebsite_ = record.website;
+    Edit2->setText(record.login);
+    Edit3->setText(record.password);
+    ButtonWEBSITE->show();
+    ButtonLOGIN->show();
+    ButtonPASS->show();
+}
+
+void TFormQRDLmstr::ApplyArrowRule(int serial) {
+    if (serial > 1 && serial < ListedCount) {
+        BitBtn1->show();
+        BitBtn2->show();
+        SetMarks({Key::Up, Key::Down}, 'Y');
+    } else if (serial == ListedCount) {
+        BitBtn2->show();
+        BitBtn1->hide();
+        SetMarks({Key::Down}, 'Y');
+        SetMarks({Key::Up}, 'N');
+    }
+    if (serial == 1) {
+        BitBtn2->hide();
+        BitBtn1->show();
+        SetMarks({Key::Down}, 'N');
+        SetMarks({Key::Up}, 'Y');
+    }
+}
+
+void TFormQRDLmstr::StepToRecord(int serial) {
+    SelectedSerial = serial;
+    MaskEditSERIAL->setText(QString::number(serial));
+    if (serial >= 1 && serial <= ListedCount) {
+        ShowRecord(serial);
+        ApplyArrowRule(serial);
+    }
+}
+
+void TFormQRDLmstr::ButtonDATAClick() {
+    PlaceControls(GroupBox2, {{"GroupBox3", S(200), S(400), S(561), S(105)}}, data_.storedScreenHeight);
+    ComputeCompactGeometry(400);
+    GroupBox3->show();
+    StatusBar1->Set(kChooseSerialText);
+    SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
+    MaskEditSERIAL->setText("1");
+    SelectedSerial = 1;
+    ShowRecord(1);
+    ButtonCOPYWEB->show();
+    ApplyArrowRule(1);
+    SetMarks({Key::F2, Key::F3, Key::F4, Key::F5}, 'Y');
+    SetMarks({Key::F8, Key::F9}, 'N');
+    ButtonNEXT->show();
+}
+
+FieldExit TFormQRDLmstr::MaskEditSERIALExit() {
+    const std::int32_t serial = LeadingInteger(MaskEditSERIAL->text().toStdString());
+    SelectedSerial = serial;
+    if (serial < 1 || serial > ListedCount) return FieldExit::StayInField();
+    ShowRecord(serial);
+    ButtonCOPYWEB->show();
+    ApplyArrowRule(serial);
+    SetMarks({Key::F2, Key::F3, Key::F4, Key::F5}, 'Y');
+    SetMarks({Key::F8, Key::F9}, 'N');
+    ButtonNEXT->show();
+    return FieldExit::Go();
+}
+
+// The window shrinks to the panel alone, near where the panel was, so that it
+// can stay beside the browser.
+void TFormQRDLmstr::EnterCompactMode() {
+    SetOuterGeometry(this, QRect(0, CompactGeometry.top, CompactGeometry.width, CompactGeometry.height));
+    GroupBox3->setGeometry(0, 0, GroupBox3->width(), GroupBox3->height());
+}
+
+bool TFormQRDLmstr::OpenChosenWebsite() {
+    const QString failure = LaunchBrowser(context_.browser, chosenWebsite_);
+    if (failure.isEmpty()) return true;
+    context_.messages.ShowError(this, failure);
+    return false;
+}
+
+void TFormQRDLmstr::ButtonWEBSITEClick() {
+    CopyToClipboard(Edit1);
+    EnterCompactMode();
+    SetPanelCaption("Now calling IE");
+    for (QWidget* shown : std::initializer_list<QWidget*>{Label3, ButtonTOTOP, Label5, ButtonNEXT}) shown->show();
+    if (!OpenChosenWebsite()) return;
+    SetPanelCaption(chosenWebsite_);
+    SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8}, 'Y');
+    SetMarks({Key::F9}, 'N');
+}
+
+void TFormQRDLmstr::ButtonCOPYWEBClick() {
+    CopyToClipboard(Edit1);
+    EnterCompactMode();
+    ButtonTOTOP->show();
+    ButtonNEXT->show();
+    SetPanelCaption("Website copied to clipboard");
+    CopyToClipboard(Edit1);
+    SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8}, 'Y');
+    SetMarks({Key::F9}, 'N');
+}
+
+void TFormQRDLmstr::ButtonLOGINClick() {
+    SetPanelCaption("Login copied to clipboard");
+    CopyToClipboard(Edit2);
+}
+
+void TFormQRDLmstr::ButtonPASSClick() {
+    SetPanelCaption("Pass copied to clipboard");
+    CopyToClipboard(Edit3);
+}
+
+void TFormQRDLmstr::BitBtn1Click() {
+    if (SelectedSerial > 0 && SelectedSerial < ListedCount) StepToRecord(SelectedSerial + 1);
+}
+
+void TFormQRDLmstr::BitBtn2Click() {
+    if (SelectedSerial > 1) StepToRecord(SelectedSerial - 1);
+}
+
+void TFormQRDLmstr::ButtonNEXTClick() {
+    SetPanelCaption(kPanelTitle);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{ButtonNEXT, BitBtn1, BitBtn2, ButtonWEBSITE, ButtonCOPYWEB,
+                                                           ButtonLOGIN, ButtonPASS})
+        hidden->hide();
+    SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
+    StatusBar1->Set(kChooseSerialText);
+    MaskEditSERIAL->setFocus(Qt::OtherFocusReason);
+}
+
+// Above every window that is not itself kept on top, without moving or
+// activating it.
+void TFormQRDLmstr::ButtonTOTOPClick() {
+    show();
+    raise();
+    if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, true);
+    ButtonTOTOP->hide();
+    ButtonTOBOTTOM->show();
+    SetMarks({Key::F8}, 'N');
+    SetMarks({Key::F9}, 'Y');
+}
+
+void TFormQRDLmstr::ButtonTOBOTTOMClick() {
+    show();
+    raise();
+    if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, false);
+    lower();
+    ButtonTOTOP->show();
+    ButtonTOBOTTOM->hide();
+    SetMarks({Key::F8}, 'Y');
+    SetMarks({Key::F9}, 'N');
+}
+
+void TFormQRDLmstr::ButtonDATACLOSEClick() {
+    PutEndOnClipboard();
+    for (QWidget* hidden : std::initializer_list<QWidget*>{ButtonWEBSITE, ButtonLOGIN, ButtonPASS, ButtonCOPYWEB, BitBtn1,
+                                                           BitBtn2, ButtonNEXT, ButtonTOTOP, ButtonTOBOTTOM})
+        hidden->hide();
+    SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
+    GroupBox3->hide();
+    if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, false);
+    data_.storedScreenHeight = FillScreen(this);
+    SetPanelCaption(kPanelTitle);
+}
+
+void TFormQRDLmstr::ButtonENDBClick() {
+    PutEndOnClipboard();
+    endProgram_();
+}
+
+// F2 and F3 differ a little from their buttons: they leave the marks F2 to F5
+// alone, show no F8/F9 labels and arm both F8 and F9.
+void TFormQRDLmstr::CopyWebsiteByKey(bool openBrowser) {
+    CopyToClipboard(Edit1);
+    EnterCompactMode();
+    if (openBrowser) {
+        SetPanelCaption("Now calling IE");
+        ButtonTOTOP->show();
+        ButtonNEXT->show();
+        if (!OpenChosenWebsite()) return;
+        SetPanelCaption(chosenWebsite_);
+    } else {
+        ButtonTOTOP->show();
+        ButtonNEXT->show();
+        SetPanelCaption("Website copied to clipboard");
+        CopyToClipboard(Edit1);
+    }
+    SetMarks({Key::F8, Key::F9}, 'Y');
+}
+
+void TFormQRDLmstr::FormKeyDown(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_F1:
+            // Only while the serial field is on screen: the focus cannot go to a hidden field.
+            if (MaskEditSERIAL->isVisible()) ButtonNEXTClick();
+            break;
+        case Qt::Key_F2:
+            if (Armed(Key::F2)) CopyWebsiteByKey(true);
+            break;
+        case Qt::Key_F3:
+            if (Armed(Key::F3)) CopyWebsiteByKey(false);
+            break;
+        case Qt::Key_F4:
+            if (Armed(Key::F4)) ButtonLOGINClick();
+            break;
+        case Qt::Key_F5:
+            if (Armed(Key::F5)) ButtonPASSClick();
+            break;
+        case Qt::Key_F6:
+            ButtonDATACLOSEClick();
+            break;
+        case Qt::Key_F7:
+            ButtonENDBClick();
+            break;
+        case Qt::Key_F8:
+            if (!Armed(Key::F8)) break;
+            ButtonTOTOPClick();
+            Panel2->show();
+            break;
+        case Qt::Key_F9:
+            if (!Armed(Key::F9)) break;
+            ButtonTOBOTTOMClick();
+            Panel2->show();
+            break;
+        default:
+            break;
+    }
+}
+
+void TFormQRDLmstr::FormKeyUp(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up && Armed(Key::Up) && SelectedSerial < ListedCount) StepToRecord(SelectedSerial + 1);
+    if (event->key() == Qt::Key_Down && Armed(Key::Down) && SelectedSerial > 1) StepToRecord(SelectedSerial - 1);
+}
+
+}  // namespace kvx

@@ -1,0 +1,582 @@
+#include <QtTest>
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "PPData1.h"
+#include "QRDL2Tmstr.h"
+#include "Records.h"
+#include "Seams.h"
+
+using namespace kvx;
+using namespace kvx::testing;
+namespace fs = std::filesystem;
+using Key = TFormQRDLmstr::ShortcutKey;
+
+namespace {
+
+constexpr int kNumkey = 33;
+
+struct CheckFixture {
+    TestShell shell;
+    PPData1 data;
+    std::unique_ptr<TFormQRDLmstr> window;
+    int ends = 0;
+
+    fs::path folder() const { return shell.context.dataFolder; }
+
+    bool Open(int records) {
+        if (!WriteRecords(folder(), records, kNumkey, data.random)) return false;
+        return OpenWindow();
+    }
+    bool OpenWindow() {
+        window = std::make_unique<TFormQRDLmstr>(data, shell.context);
+        window->SetEndAction([this] { ++ends; });
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    template <typename T = QWidget>
+    T* Child(const char* name) const {
+        return window->findChild<T*>(name);
+    }
+    QPushButton* Button(const char* name) const { return Child<QPushButton>(name); }
+    QLineEdit* Field(const char* name) const { return Child<QLineEdit>(name); }
+    QString Status() const { return Child<QLabel>("StatusBar1")->text(); }
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+    void Click(const char* name) { QTest::mouseClick(Child(name), Qt::LeftButton); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(Focus() ? Focus() : window.get(), Qt::Key(key), modifiers);
+    }
+    void PressEnter() { Key(Qt::Key_Return); }
+
+    // CHECK, the Numkey and SHOW, as a user types them.
+    void Show(const QString& numkey = QString::number(kNumkey)) {
+        Click("ButtonCHECK");
+        QTest::keyClicks(Field("MaskEdit4"), numkey);
+        PressEnter();
+        PressEnter();
+    }
+    void OpenInternet() {
+        Show();
+        Click("ButtonDATA");
+    }
+    QStringList ListLines() const { return Child<QTextEdit>("RichEdit1")->toPlainText().split('\n'); }
+    QColor LineColour(int line) const {
+        return Child<QTextEdit>("RichEdit1")->document()->findBlockByNumber(line).charFormat().foreground().color();
+    }
+    static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+};
+
+const QColor kBlueText(0, 0, 255);
+const QColor kMaroonText(0x80, 0, 0);
+
+}  // namespace
+
+class TestCheckPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QGuiApplication::clipboard()->clear(); }
+
+    void oneRecordListsHeaderAndThreeBlueLines();
+    void recordsAlternateBlueAndMaroon();
+    void numkeyTexts_data();
+    void numkeyTexts();
+    void wrongNumkeyGivesRightLoginsAndWrongPasswords();
+    void clickOnExitWithInvalidNumkeyDoesNothing();
+    void exitForgetsTheNumkeyAndCheckReloads();
+    void strayLinesAreNotListed();
+    void moreThan999RecordsAreAllListed();
+
+    void internetStartsAtRecordOne();
+    void singleRecordKeepsNextOneShown();
+    void serialField_data();
+    void serialField();
+    void arrowButtonsStepThroughTheList();
+    void copiesLeaveTheRightTextOnTheClipboard();
+    void compactModeAndBack();
+    void topAndBottom();
+    void panelSurvivesExit();
+
+    void disarmedKeysDoNothing();
+    void armedKeysAct_data();
+    void armedKeysAct();
+    void websiteKeyArmsF8AndF9ButTheButtonOnlyF8();
+    void arrowKeysActOnRelease();
+    void f1WithoutTheSerialFieldOnScreenDoesNothing();
+    void f6AndF7ActEverywhere();
+
+    void browserGetsTheWebAddress();
+    void refusedOrFailingBrowserShowsTheError_data();
+    void refusedOrFailingBrowserShowsTheError();
+    void webAddresses_data();
+    void webAddresses();
+};
+
+void TestCheckPanel::oneRecordListsHeaderAndThreeBlueLines() {
+    CheckFixture f;
+    QVERIFY(f.Open(1));
+    f.Click("ButtonCHECK");
+    QVERIFY(f.Child("Panel2")->isVisible());
+    QCOMPARE(f.Status(), QString("Please select from the table"));
+    QCOMPARE(f.Focus(), f.Field("MaskEdit4"));
+    QCOMPARE(f.Child<QPlainTextEdit>("Memo2")->toPlainText().split('\n').size(), 4);
+    QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+    f.PressEnter();
+    QCOMPARE(f.Status(), QString("Press SHOW to get info"));
+    QCOMPARE(f.Focus(), f.Button("ButtonCONFIRM"));
+    f.PressEnter();
+    const QStringList lines = f.ListLines();
+    const PlainRecord plain = SampleRecord(1);
+    QCOMPARE(lines, (QStringList{"SERIAL/WEBSITE/LOGIN NAME/PASSWORD", "001 " + QString::fromStdString(plain.website),
+                                 "001 " + QString::fromStdString(plain.login),
+                                 "001 " + QString::fromStdString(plain.password)}));
+    for (int line = 1; line <= 3; ++line) QCOMPARE(f.LineColour(line), kBlueText);
+    QCOMPARE(f.Field("MaskEdit4")->text(), QString("***"));
+    QVERIFY(f.Button("ButtonDATA")->isVisible());
+    QVERIFY(!f.Button("ButtonCONFIRM")->isVisible());
+    QCOMPARE(f.Status(), QString());
+}
+
+void TestCheckPanel::recordsAlternateBlueAndMaroon() {
+    CheckFixture f;
+    QVERIFY(f.Open(3));
+    f.Show();
+    QCOMPARE(f.ListLines().size(), 10);
+    for (int line = 1; line <= 9; ++line)
+        QCOMPARE(f.LineColour(line), ((line - 1) / 3) % 2 == 0 ? kBlueText : kMaroonText);
+}
+
+void TestCheckPanel::numkeyTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("201") << "201" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("200") << "200" << true;
+    QTest::newRow("12x") << "12x" << true;
+}
+
+void TestCheckPanel::numkeyTexts() {
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    CheckFixture f;
+    QVERIFY(f.Open(1));
+    f.Click("ButtonCHECK");
+    QTest::keyClicks(f.Field("MaskEdit4"), text);
+    f.PressEnter();
+    QCOMPARE(f.Button("ButtonCONFIRM")->isVisible(), accepted);
+    QCOMPARE(f.Focus(), accepted ? static_cast<QWidget*>(f.Button("ButtonCONFIRM")) : f.Field("MaskEdit4"));
+    QCOMPARE(f.Status(), accepted ? QString("Press SHOW to get info") : QString("Sorry, your input value is out of permitted range"));
+}
+
+void TestCheckPanel::wrongNumkeyGivesRightLoginsAndWrongPasswords() {
+    CheckFixture f;
+    QVERIFY(f.Open(4));
+    f.Show(QString::number(kNumkey + 1));
+    QCOMPARE(f.window->Listed().size(), std::size_t(4));
+    for (int serial = 1; serial <= 4; ++serial) {
+        const PlainRecord plain = SampleRecord(serial);
+        const auto& listed = f.window->Listed()[std::size_t(serial - 1)];
+        QCOMPARE(listed.login, QString::fromStdString(plain.login));
+        QCOMPARE(listed.password.size(), qsizetype(plain.password.size()));
+        QVERIFY(listed.password != QString::fromStdString(plain.password));
+    }
+    QVERIFY(f.shell.messages.errors.isEmpty() && f.shell.messages.messages.isEmpty());
+}
+
+void TestCheckPanel::clickOnExitWithInvalidNumkeyDoesNothing() {
+    CheckFixture f;
+    QVERIFY(f.Open(1));
+    f.Click("ButtonCHECK");
+    QTest::keyClicks(f.Field("MaskEdit4"), "0");
+    f.Click("ButtonCHECKEXIT");
+    QVERIFY(f.Child("Panel2")->isVisible());
+    QCOMPARE(f.Focus(), f.Field("MaskEdit4"));
+    QCOMPARE(f.Status(), QString("Sorry, your input value is out of permitted range"));
+}
+
+void TestCheckPanel::exitForgetsTheNumkeyAndCheckReloads() {
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.Show();
+    f.Click("ButtonCHECKEXIT");
+    QVERIFY(!f.Child("Panel2")->isVisible());
+    QVERIFY(f.Field("MaskEdit4")->text().isEmpty());
+    QVERIFY(!f.Child("RichEdit1")->isVisibleTo(f.window.get()));
+    QVERIFY(!f.Button("ButtonDATA")->isVisibleTo(f.window.get()));
+    // Lines added meanwhile show in the stored lines of the next CHECK.
+    WriteBytes(RecordFilePath(f.folder()), ReadBytes(RecordFilePath(f.folder())) + "003 a\r\n");
+    f.Click("ButtonCHECK");
+    QCOMPARE(f.Child<QPlainTextEdit>("Memo2")->toPlainText().split('\n').size(), 9);
+    QVERIFY(f.Field("MaskEdit4")->text().isEmpty());
+}
+
+void TestCheckPanel::strayLinesAreNotListed() {
+    CheckFixture f;
+    QVERIFY(WriteRecords(f.folder(), 1, kNumkey, f.data.random));
+    const std::string record = ReadBytes(RecordFilePath(f.folder()));
+    const std::size_t secondLine = record.find("\r\n") + 2;
+    WriteBytes(RecordFilePath(f.folder()), record.substr(0, secondLine) + "\r\n\n" + record.substr(secondLine) +
+                                               "\r\n\r\n002 a\r\n002 b\r\n002 c\r\n");
+    QVERIFY(f.OpenWindow());
+    f.Show();
+    QCOMPARE(f.Child<QPlainTextEdit>("Memo2")->toPlainText().split('\n').size(), 7);
+    QCOMPARE(f.ListLines().size(), 4);
+}
+
+void TestCheckPanel::moreThan999RecordsAreAllListed() {
+    CheckFixture f;
+    QVERIFY(WriteRecords(f.folder(), 999, kNumkey, f.data.random));
+    std::vector<std::string> lines;
+    QVERIFY(!ReadRecordLines(f.folder(), lines));
+    std::string extra;
+    for (int copy = 0; copy < 3; ++copy)
+        for (std::size_t i = lines.size() - 4; i < lines.size(); ++i) extra += lines[i] + "\r\n";
+    WriteBytes(RecordFilePath(f.folder()), ReadBytes(RecordFilePath(f.folder())) + extra);
+    QVERIFY(f.OpenWindow());
+    f.Show();
+    QCOMPARE(f.window->Listed().size(), std::size_t(1002));
+    QCOMPARE(f.ListLines().size(), 1 + 3 * 1002);
+    QCOMPARE(f.window->Listed().back().login, QString::fromStdString(SampleRecord(999).login));
+}
+
+void TestCheckPanel::internetStartsAtRecordOne() {
+    CheckFixture f;
+    QVERIFY(f.Open(5));
+    f.OpenInternet();
+    QVERIFY(f.Child("GroupBox3")->isVisible());
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("1"));
+    QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(1).website));
+    QVERIFY(!f.Child("BitBtn2")->isVisible());
+    QVERIFY(f.Child("BitBtn1")->isVisible());
+    for (const char* shown : {"ButtonWEBSITE", "ButtonCOPYWEB", "ButtonLOGIN", "ButtonPASS", "ButtonNEXT"})
+        QVERIFY2(f.Button(shown)->isVisible(), shown);
+    QVERIFY(!f.Field("Edit2")->isVisible() && !f.Field("Edit3")->isVisible());
+    QCOMPARE(f.Status(), QString("Please input the serial number without the heading zeros"));
+    QCOMPARE(f.window->ShortcutMark(Key::F4), 'Y');
+    QCOMPARE(f.window->ShortcutMark(Key::F8), 'N');
+    QCOMPARE(f.window->ShortcutMark(Key::Up), 'Y');
+    QCOMPARE(f.window->ShortcutMark(Key::Down), 'N');
+}
+
+void TestCheckPanel::singleRecordKeepsNextOneShown() {
+    CheckFixture f;
+    QVERIFY(f.Open(1));
+    f.OpenInternet();
+    QVERIFY(f.Child("BitBtn1")->isVisible());
+    QVERIFY(!f.Child("BitBtn2")->isVisible());
+    f.Click("BitBtn1");
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("1"));
+    QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(1).website));
+}
+
+void TestCheckPanel::serialField_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("007") << "007" << 7;
+    QTest::newRow("last") << "9" << 9;
+    QTest::newRow("first") << "1" << 1;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("too large") << "10" << 0;
+    QTest::newRow("letters") << "ab" << 0;
+}
+
+void TestCheckPanel::serialField() {
+    QFETCH(QString, text);
+    QFETCH(int, shown);
+    CheckFixture f;
+    QVERIFY(f.Open(9));
+    f.OpenInternet();
+    f.Click("BitBtn1");  // record 2 on show before the serial is typed
+    QLineEdit* serial = f.Field("MaskEditSERIAL");
+    serial->setFocus();
+    serial->setText(text);
+    f.PressEnter();
+    if (shown == 0) {
+        QCOMPARE(f.Focus(), serial);
+        QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(2).website));
+        QVERIFY(f.shell.messages.errors.isEmpty());
+        return;
+    }
+    QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(shown).website));
+    QCOMPARE(f.Child("BitBtn1")->isVisible(), shown != 9);
+    QCOMPARE(f.Child("BitBtn2")->isVisible(), shown != 1);
+    QCOMPARE(f.window->ShortcutMark(Key::F2), 'Y');
+}
+
+void TestCheckPanel::arrowButtonsStepThroughTheList() {
+    CheckFixture f;
+    QVERIFY(f.Open(3));
+    f.OpenInternet();
+    f.Click("BitBtn1");
+    f.Click("BitBtn1");
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("3"));
+    QVERIFY(!f.Child("BitBtn1")->isVisible());
+    f.Click("BitBtn2");
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("2"));
+    QVERIFY(f.Child("BitBtn1")->isVisible() && f.Child("BitBtn2")->isVisible());
+    f.Click("ButtonLOGIN");
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).login));
+}
+
+void TestCheckPanel::copiesLeaveTheRightTextOnTheClipboard() {
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    f.Click("ButtonLOGIN");
+    QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Login copied to clipboard"));
+    f.Click("ButtonPASS");
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(1).password));
+    QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Pass copied to clipboard"));
+    // Clipboard managers are told not to keep it.
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(mime->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+    if (QGuiApplication::clipboard()->supportsSelection())
+        QVERIFY(QGuiApplication::clipboard()->text(QClipboard::Selection) != CheckFixture::Clipboard());
+
+    f.Click("ButtonDATACLOSE");
+    QCOMPARE(CheckFixture::Clipboard(), QString("end"));
+    QVERIFY(!f.Child("GroupBox3")->isVisible());
+    f.Click("ButtonDATA");  // starts again at record 1
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("1"));
+    f.Click("ButtonPASS");
+    f.Click("ButtonENDB");
+    QCOMPARE(CheckFixture::Clipboard(), QString("end"));
+    QCOMPARE(f.ends, 1);
+}
+
+void TestCheckPanel::compactModeAndBack() {
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    const QRect screen = f.window->screen()->geometry();
+    QCOMPARE(screen.height(), 800);  // the offscreen platform's screen; the figures below are for it
+    f.OpenInternet();
+    f.Click("ButtonCOPYWEB");
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(1).website));
+    QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Website copied to clipboard"));
+    // width ScaleToScreen(561) + 20, height ScaleToScreen(105) + 50, top ScaleToScreen(400) + 32
+    QCOMPARE(f.window->frameGeometry(), QRect(0, 565, 768, 190));
+    QCOMPARE(f.Child("GroupBox3")->pos(), QPoint(0, 0));
+    QVERIFY(f.Button("ButtonTOTOP")->isVisible());
+    QCOMPARE(f.window->ShortcutMark(Key::F8), 'Y');
+    QCOMPARE(f.window->ShortcutMark(Key::F9), 'N');
+
+    f.Click("ButtonNEXT");  // the window stays small
+    QCOMPARE(f.window->frameGeometry(), QRect(0, 565, 768, 190));
+    QVERIFY(!f.Button("ButtonLOGIN")->isVisible());
+    QCOMPARE(f.Focus(), f.Field("MaskEditSERIAL"));
+    QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Input serial and click for copying to clipboard"));
+
+    f.Click("ButtonDATACLOSE");
+    QCOMPARE(f.window->frameGeometry(), screen);
+}
+
+void TestCheckPanel::topAndBottom() {
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    f.Click("ButtonCOPYWEB");
+    f.Click("ButtonTOTOP");
+    QVERIFY(f.window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!f.Button("ButtonTOTOP")->isVisible() && f.Button("ButtonTOBOTTOM")->isVisible());
+    QCOMPARE(f.window->ShortcutMark(Key::F9), 'Y');
+    f.Click("ButtonTOBOTTOM");
+    QVERIFY(!(f.window->windowHandle()->flags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(f.Button("ButtonTOTOP")->isVisible() && !f.Button("ButtonTOBOTTOM")->isVisible());
+    QCOMPARE(f.window->ShortcutMark(Key::F8), 'Y');
+    QCOMPARE(f.window->ShortcutMark(Key::F9), 'N');
+}
+
+void TestCheckPanel::panelSurvivesExit() {
+    CheckFixture f;
+    QVERIFY(f.Open(4));
+    f.OpenInternet();
+    f.Click("BitBtn1");
+    f.Click("ButtonCHECKEXIT");
+    QVERIFY(!f.Child("Panel2")->isVisible());
+    f.Key(Qt::Key_F5);  // still armed from the menu, on the last chosen record
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).password));
+    f.Click("ButtonCHECK");
+    QVERIFY(f.Child("GroupBox3")->isVisible());
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("2"));
+}
+
+void TestCheckPanel::disarmedKeysDoNothing() {
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.Show();
+    QGuiApplication::clipboard()->setText("before");
+    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F8, Qt::Key_F9}) f.Key(key);
+    QCOMPARE(CheckFixture::Clipboard(), QString("before"));
+    QVERIFY(f.shell.browser.opened.isEmpty());
+    QVERIFY(!f.Child("GroupBox3")->isVisible());
+    QCOMPARE(f.window->frameGeometry(), f.window->screen()->geometry());
+}
+
+void TestCheckPanel::armedKeysAct_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("F2 opens and copies the website") << int(Qt::Key_F2) << 0 << "site1.example" << true;
+    QTest::newRow("F3 copies the website") << int(Qt::Key_F3) << 0 << "site1.example" << true;
+    QTest::newRow("F4 copies the login") << int(Qt::Key_F4) << 0 << "user1" << false;
+    QTest::newRow("Alt+F4 is F4") << int(Qt::Key_F4) << int(Qt::AltModifier) << "user1" << false;
+    QTest::newRow("F5 copies the password") << int(Qt::Key_F5) << 0 << "pw1!" << false;
+    QTest::newRow("F6 closes with end") << int(Qt::Key_F6) << 0 << "end" << false;
+}
+
+void TestCheckPanel::armedKeysAct() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, clipboard);
+    QFETCH(bool, compact);
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    f.Key(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(CheckFixture::Clipboard(), clipboard);
+    QCOMPARE(f.window->frameGeometry() != f.window->screen()->geometry(), compact);
+    QCOMPARE(f.shell.browser.opened.size(), key == Qt::Key_F2 ? 1 : 0);
+}
+
+void TestCheckPanel::websiteKeyArmsF8AndF9ButTheButtonOnlyF8() {
+    CheckFixture key;
+    QVERIFY(key.Open(2));
+    key.OpenInternet();
+    key.Key(Qt::Key_F2);
+    QCOMPARE(key.window->ShortcutMark(Key::F8), 'Y');
+    QCOMPARE(key.window->ShortcutMark(Key::F9), 'Y');
+    QVERIFY(!key.Child("Label3")->isVisible());
+    QCOMPARE(key.Child<QGroupBox>("GroupBox3")->title(), QString::fromStdString(SampleRecord(1).website));
+
+    CheckFixture button;
+    QVERIFY(button.Open(2));
+    button.OpenInternet();
+    button.Click("ButtonWEBSITE");
+    QCOMPARE(button.window->ShortcutMark(Key::F8), 'Y');
+    QCOMPARE(button.window->ShortcutMark(Key::F9), 'N');
+    QVERIFY(button.Child("Label3")->isVisible() && button.Child("Label5")->isVisible());
+    button.Key(Qt::Key_F9);  // disarmed: stays where it is
+    QVERIFY(button.Button("ButtonTOTOP")->isVisible());
+    button.Key(Qt::Key_F8);
+    QVERIFY(button.window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(button.window->ShortcutMark(Key::F9), 'Y');
+}
+
+void TestCheckPanel::arrowKeysActOnRelease() {
+    CheckFixture f;
+    QVERIFY(f.Open(3));
+    f.OpenInternet();
+    QLineEdit* serial = f.Field("MaskEditSERIAL");
+    serial->setFocus();
+    QTest::keyPress(serial, Qt::Key_Up);
+    QCOMPARE(serial->text(), QString("1"));
+    QTest::keyRelease(serial, Qt::Key_Up);
+    QCOMPARE(serial->text(), QString("2"));
+    QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(2).website));
+    f.Key(Qt::Key_Up);
+    f.Key(Qt::Key_Up);  // on the last record: nothing
+    QCOMPARE(serial->text(), QString("3"));
+    f.Key(Qt::Key_Down);
+    f.Key(Qt::Key_Down);
+    f.Key(Qt::Key_Down);  // on the first record: nothing
+    QCOMPARE(serial->text(), QString("1"));
+}
+
+void TestCheckPanel::f1WithoutTheSerialFieldOnScreenDoesNothing() {
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.Key(Qt::Key_F1);
+    QCOMPARE(f.Focus(), f.Button("ButtonINPUT"));
+    f.OpenInternet();
+    f.Key(Qt::Key_F1);
+    QCOMPARE(f.Focus(), f.Field("MaskEditSERIAL"));
+    QVERIFY(!f.Button("ButtonLOGIN")->isVisible());
+    QCOMPARE(f.window->ShortcutMark(Key::F4), 'N');
+}
+
+void TestCheckPanel::f6AndF7ActEverywhere() {
+    CheckFixture f;
+    QVERIFY(f.Open(1));
+    QGuiApplication::clipboard()->setText("a password");
+    f.Key(Qt::Key_F6);  // the panel was never opened
+    QCOMPARE(CheckFixture::Clipboard(), QString("end"));
+    QGuiApplication::clipboard()->setText("a password");
+    f.Key(Qt::Key_F7);
+    QCOMPARE(CheckFixture::Clipboard(), QString("end"));
+    QCOMPARE(f.ends, 1);
+}
+
+void TestCheckPanel::browserGetsTheWebAddress() {
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    f.Click("ButtonWEBSITE");
+    QCOMPARE(f.shell.browser.opened, QList<QUrl>{QUrl("https://site1.example")});
+    QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("site1.example"));
+}
+
+void TestCheckPanel::refusedOrFailingBrowserShowsTheError_data() {
+    QTest::addColumn<QString>("website");
+    QTest::addColumn<bool>("browserWorks");
+    QTest::newRow("javascript scheme") << "javascript:alert(1)" << true;
+    QTest::newRow("file scheme") << "file:///etc/passwd" << true;
+    QTest::newRow("browser fails") << "bank.example" << false;
+}
+
+void TestCheckPanel::refusedOrFailingBrowserShowsTheError() {
+    QFETCH(QString, website);
+    QFETCH(bool, browserWorks);
+    CheckFixture f;
+    QVERIFY(EnsureDataFolder(f.folder()) == std::nullopt);
+    const StoredFields stored = EncipherRecordFields(1, kNumkey, "me", 'A', "pw", 'A', f.data.random);
+    QVERIFY(!AppendRecord(f.folder(), BuildRecordLines(1, website.toStdString(), stored.loginText, stored.passwordText, f.data.random)));
+    f.shell.browser.opens = browserWorks;
+    QVERIFY(f.OpenWindow());
+    f.OpenInternet();
+    f.Click("ButtonWEBSITE");
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QVERIFY(f.shell.messages.errors[0].contains(browserWorks ? "only web addresses" : "could not be started"));
+    QCOMPARE(f.shell.browser.opened.size(), browserWorks ? 0 : 1);
+    QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Now calling IE"));
+    QCOMPARE(f.window->ShortcutMark(Key::F8), 'N');  // the marks stay as they were
+}
+
+void TestCheckPanel::webAddresses_data() {
+    QTest::addColumn<QString>("website");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("bare host") << "example.com" << "https://example.com";
+    QTest::newRow("path") << "bank.example/login?x=1" << "https://bank.example/login?x=1";
+    QTest::newRow("http kept") << "http://old.example" << "http://old.example";
+    QTest::newRow("HTTPS in capitals") << "HTTPS://Example.com" << "https://example.com";
+    QTest::newRow("host and port") << "localhost:8080" << "https://localhost:8080";
+    QTest::newRow("blanks around") << "  site.example  " << "https://site.example";
+    QTest::newRow("file") << "file:///etc/passwd" << "";
+    QTest::newRow("javascript") << "javascript:alert(1)" << "";
+    QTest::newRow("mailto") << "mailto:a@b.example" << "";
+    QTest::newRow("custom handler") << "steam://run/1" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("a reference, not an address") << "Library card" << "";
+}
+
+void TestCheckPanel::webAddresses() {
+    QFETCH(QString, website);
+    QFETCH(QString, address);
+    const WebAddress web = ToWebAddress(website);
+    QCOMPARE(web.url.toString(), address);
+    QCOMPARE(web.refusal.isEmpty(), !address.isEmpty());
+}
+
+QTEST_MAIN(TestCheckPanel)
+#include "tst_CheckPanel.moc"
