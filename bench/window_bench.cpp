@@ -5,6 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +20,7 @@
 
 #include "NumkeyCipher.h"
 #include "PMinput.h"
+#include "QRDL2Tmstr.h"
 #include "PPData1.h"
 #include "RecordFile.h"
 #include "Text1252.h"
@@ -153,6 +159,76 @@ void BM_FillPlainTextInOneGo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FillPlainTextInOneGo)->Unit(benchmark::kMillisecond);
+
+// SHOW over the full file: decipher every record, fill the list and
+// ListedRecords, against deciphering alone and filling a list alone.
+void BM_Show999(benchmark::State& state) {
+    gFiles->Reset();
+    kvx::RandomSource random;
+    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    SilentMessages messages;
+    NoBrowser browser;
+    kvx::ShellContext context{gFiles->work, messages, browser};
+    kvx::PPData1 data;
+    kvx::TFormQRDLmstr window(data, context);
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window)) state.SkipWithError("the main window did not become active");
+    window.findChild<QPushButton*>("ButtonCHECK")->click();
+    auto* numkey = window.findChild<QLineEdit*>("MaskEdit4");
+    auto* show = window.findChild<QPushButton*>("ButtonCONFIRM");
+    for (auto _ : state) {
+        state.PauseTiming();
+        numkey->setFocus();
+        numkey->setText(QString::number(kNumkey));
+        QTest::keyClick(numkey, Qt::Key_Return);  // the Numkey rule shows SHOW
+        state.ResumeTiming();
+        show->click();
+    }
+    if (window.Listed().size() != 999 || window.Listed().back().login != "user999@example.org")
+        state.SkipWithError("SHOW did not list the records");
+}
+BENCHMARK(BM_Show999)->Unit(benchmark::kMillisecond);
+
+void BM_DecipherAll999(benchmark::State& state) {
+    gFiles->Reset();
+    kvx::RandomSource random;
+    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    std::vector<std::string> lines;
+    kvx::ReadRecordLines(gFiles->work, lines);
+    for (auto _ : state) {
+        std::vector<kvx::PlainFields> plain;
+        for (const kvx::StoredRecord& record : kvx::GroupRecords(lines))
+            plain.push_back(kvx::DecipherRecordFields(record.serial, kNumkey, record.loginText, record.passwordText));
+        benchmark::DoNotOptimize(plain.data());
+    }
+}
+BENCHMARK(BM_DecipherAll999)->Unit(benchmark::kMillisecond);
+
+void BM_InsertColouredLines2998(benchmark::State& state) {
+    QStringList texts;
+    texts << "SERIAL/WEBSITE/LOGIN NAME/PASSWORD";
+    for (int serial = 1; serial <= 999; ++serial) {
+        const QString lead = QString::number(serial).rightJustified(3, '0') + ' ';
+        texts << lead + "https://site" + QString::number(serial) + ".example.com/login"
+              << lead + "user" + QString::number(serial) + "@example.org" << lead + "Pw" + QString::number(serial) + "!x";
+    }
+    QTextEdit list;
+    list.resize(1000, 400);
+    list.show();
+    for (auto _ : state) {
+        list.clear();
+        QTextCursor cursor(list.document());
+        cursor.beginEditBlock();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QTextCharFormat format;
+            format.setForeground(i == 0 ? Qt::black : ((i - 1) / 3) % 2 == 0 ? Qt::blue : Qt::darkRed);
+            if (i > 0) cursor.insertBlock(QTextBlockFormat(), format);
+            cursor.insertText(texts[i], format);
+        }
+        cursor.endEditBlock();
+    }
+}
+BENCHMARK(BM_InsertColouredLines2998)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
