@@ -1,17 +1,139 @@
 #include "PMamend.h"
 
-#include "Look.h"
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <algorithm>
+
+#include "DesignLayout.h"
+#include "FormBehaviour.h"
+#include "NumkeyCipher.h"
+#include "RecordFile.h"
+#include "Text1252.h"
+#include "Widgets.h"
+#include "getSCALE.h"
 
 namespace kvx {
 
 TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent)
-    : QDialog(parent), data_(data), context_(context) {
+    : EntryForm(data, context, AmendWindowLayout(), parent) {
     setObjectName("FormPPAMEND");
     setWindowTitle(Caption());
-    ApplyDesignFont(this);
-    resize(800, 567);
+    Label6 = new QLabel("RECORD NUM", GroupBox1);
+    Label6->setObjectName("Label6");
+    Label6->resize(92, 16);
+    MaskEditRECNUM = new QLineEdit(GroupBox1);
+    MaskEditRECNUM->setObjectName("MaskEditRECNUM");
+    MaskEditRECNUM->resize(73, 24);
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->hide();
+    RichEdit1->show();
+    SetTabChain({ButtonEND, MaskEditRECNUM, MaskEdit1, MaskEdit2, MaskEdit3, ButtonCONFIRM, ButtonNEXT, Memo1, ButtonRESET,
+                 MaskEdit4, ButtonNUMCONFIRM});
+
+    behaviour_->SetExitRule(MaskEditRECNUM, [this] { return MaskEditRECNUMExit(); });
+    connect(ButtonNUMCONFIRM, &QPushButton::clicked, this, &TFormPPAMEND::ButtonNUMCONFIRMClick);
+    connect(ButtonCONFIRM, &QPushButton::clicked, this, &TFormPPAMEND::ButtonCONFIRMClick);
+    connect(ButtonNEXT, &QPushButton::clicked, this, &TFormPPAMEND::ButtonNEXTClick);
+    connect(ButtonRESET, &QPushButton::clicked, this, &TFormPPAMEND::ButtonRESETClick);
 }
 
 QString TFormPPAMEND::Caption() { return QStringLiteral("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"); }
+
+void TFormPPAMEND::FormActivate() {
+    PlaceControlsFor(FillScreen(this));
+    if (!LoadRawView()) return;
+    data_.lastSerial = data_.RecordLineTable.empty() ? 0 : NextSerial(data_.RecordLineTable) - 1;
+    if (data_.lastSerial == kMaxSerial) StatusBar1->Set("Record maximum reached, please input Numkey.");
+    StatusBar1->Set("Please input Numkey");
+    MaskEdit4->setFocus(Qt::OtherFocusReason);
+}
+
+// The list and the lookup table from the line table, with the confirmed Numkey.
+void TFormPPAMEND::BuildLookupTable() {
+    ListRecords(&data_.RecordLookupTable);
+    if (!data_.RecordLookupTable.empty()) data_.lastSerial = LeadingInteger(data_.RecordLookupTable.back().serialText);
+}
+
+void TFormPPAMEND::ButtonNUMCONFIRMClick() {
+    ButtonNUMCONFIRM->hide();
+    GroupBox2->hide();
+    GroupBox1->show();
+    if (!data_.RecordLineTable.empty()) {
+        BuildLookupTable();
+        RichEdit1->show();
+    } else {
+        data_.RecordLookupTable.clear();
+    }
+    StatusBar1->Set("Please input the record number");
+    MaskEditRECNUM->setFocus(Qt::OtherFocusReason);
+}
+
+FieldExit TFormPPAMEND::MaskEditRECNUMExit() {
+    data_.typedNumber = LeadingInteger(MaskEditRECNUM->text().toStdString());
+    if (data_.typedNumber <= 0 || data_.typedNumber > data_.lastSerial) return FieldExit::StayInField();
+    StatusBar1->Set("Search in progress, please wait");
+    data_.targetSerialText = FormatSerial(data_.typedNumber);
+    MaskEditRECNUM->setText(QString::fromStdString(data_.targetSerialText));
+    const auto& table = data_.RecordLookupTable;
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [this](const LookupEntry& entry) { return entry.serialText == data_.targetSerialText; });
+    if (found == table.end()) {
+        StatusBar1->Set("Cannot found");
+        return FieldExit::StayInField();
+    }
+    data_.amendedSerialText = found->serialText;
+    data_.capturedWebsite = found->website;
+    MaskEdit1->setText(FromWindows1252(found->website));
+    MaskEdit2->setText(FromWindows1252(found->login));
+    MaskEdit3->setText(FromWindows1252(found->password));
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->show();
+    StatusBar1->Set("Please enter new Website");
+    return FieldExit::FocusOn(MaskEdit1);
+}
+
+void TFormPPAMEND::ButtonCONFIRMClick() {
+    const int serial = LeadingInteger(data_.amendedSerialText);
+    if (serial < 1 || !rules_->RecheckForStoring()) return;
+    StatusBar1->Set("Encryption in progress, please wait");
+    ButtonCONFIRM->hide();
+    ButtonRESET->hide();
+
+    const StoredFields stored =
+        EncipherRecordFields(serial, data_.numkeyValue, data_.capturedLogin, data_.loginFamilyFlag.at(0),
+                             data_.capturedPassword, data_.passwordFamilyFlag.at(0), data_.random);
+    const RecordLines lines =
+        BuildRecordLines(serial, data_.capturedWebsite, stored.loginText, stored.passwordText, data_.random);
+    if (FileStatus failed = RewriteRecordFile(context_.dataFolder, lines, *context_.fileOps)) {
+        ShowFileError(*failed);
+        return;
+    }
+
+    RichEdit1->hide();
+    if (!LoadRawView()) return;
+    const Verification check = VerifyRecord(serial, data_.numkeyValue, stored.loginText, stored.passwordText,
+                                            data_.capturedLogin, data_.capturedPassword);
+    Label5->setText(check.mark == 'Y' ? "VERIFICATION OK" : "VERIFICATION FAILED");
+    Label5->show();
+    ButtonNEXT->show();
+    BuildLookupTable();
+    RichEdit1->setVisible(!data_.RecordLineTable.empty());
+}
+
+void TFormPPAMEND::ButtonNEXTClick() {
+    Label5->hide();
+    ButtonNEXT->hide();
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) box->clear();
+    MaskEditRECNUM->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormPPAMEND::ButtonRESETClick() {
+    ButtonCONFIRM->hide();
+    ButtonRESET->hide();
+    MaskEdit1->setFocus(Qt::OtherFocusReason);
+}
 
 }  // namespace kvx

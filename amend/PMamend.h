@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QDialog>
-
-#include "PPData1.h"
-#include "Platform.h"
+#include "EntryForm.h"
 
 namespace kvx {
 
-// The amend window: rewrites one stored record in its place.
-class TFormPPAMEND : public QDialog {
+// The amend window: finds a stored record by its number and rewrites it in
+// its place, under its own serial, verified at once.
+class TFormPPAMEND : public EntryForm {
     Q_OBJECT
 
 public:
@@ -16,9 +14,19 @@ public:
 
     static QString Caption();
 
+protected:
+    void FormActivate() override;
+
 private:
-    PPData1& data_;
-    ShellContext& context_;
+    void ButtonNUMCONFIRMClick();
+    FieldExit MaskEditRECNUMExit();
+    void ButtonCONFIRMClick();
+    void ButtonNEXTClick();
+    void ButtonRESETClick();
+    void BuildLookupTable();
+
+    QLabel* Label6 = nullptr;
+    QLineEdit* MaskEditRECNUM = nullptr;
 };
 
 }  // namespace kvx

@@ -158,14 +158,16 @@ bool EntryForm::LoadRawView() {
     return true;
 }
 
-void EntryForm::ListRecords() {
+void EntryForm::ListRecords(std::vector<LookupEntry>* lookup) {
     RecordList list(RichEdit1);
     list.Start();
+    if (lookup) lookup->clear();
     for (const StoredRecord& record : GroupRecords(data_.RecordLineTable)) {
-        const PlainFields plain =
-            DecipherRecordFields(record.serial, data_.numkeyValue, record.loginText, record.passwordText);
+        PlainFields plain = DecipherRecordFields(record.serial, data_.numkeyValue, record.loginText, record.passwordText);
         list.Add(record.serial, FromWindows1252(record.website), FromWindows1252(plain.login),
                  FromWindows1252(plain.password));
+        if (lookup)
+            lookup->push_back({FormatSerial(record.serial), record.website, std::move(plain.login), std::move(plain.password)});
     }
     list.Finish();
 }

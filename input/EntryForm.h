@@ -41,8 +41,8 @@ protected:
     // failure shows the error box and returns false.
     bool LoadRawView();
     // Lists every complete record of the line table, deciphered with the
-    // confirmed Numkey.
-    void ListRecords();
+    // confirmed Numkey; fills the lookup table too when one is given.
+    void ListRecords(std::vector<LookupEntry>* lookup = nullptr);
     bool ShowFileError(const struct FileError& error);
 
     void ButtonENDClick();

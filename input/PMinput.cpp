@@ -88,7 +88,7 @@ void TFormPMINPUT::ButtonCONFIRMClick() {
                              data_.capturedPassword, data_.passwordFamilyFlag.at(0), data_.random);
     const RecordLines lines =
         BuildRecordLines(serial, data_.capturedWebsite, stored.loginText, stored.passwordText, data_.random);
-    if (FileStatus failed = AppendRecord(context_.dataFolder, lines)) {
+    if (FileStatus failed = AppendRecord(context_.dataFolder, lines, *context_.fileOps)) {
         ShowFileError(*failed);
         return;
     }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "FileOps.h"
+
 class QWidget;
 
 namespace kvx {
@@ -44,6 +46,8 @@ struct ShellContext {
     std::filesystem::path dataFolder;
     MessageBoxes& messages;
     Browser& browser;
+    // The record file's writes go through these; tests make them fail.
+    const FileOps* fileOps = &RealFileOps();
 };
 
 // $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX.

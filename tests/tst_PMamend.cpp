@@ -1,0 +1,369 @@
+#include <QtTest>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "FailingOps.h"
+#include "NumkeyCipher.h"
+#include "PMamend.h"
+#include "PPData1.h"
+#include "RecordFile.h"
+#include "Records.h"
+#include "Seams.h"
+
+using namespace kvx;
+using namespace kvx::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNumkey = 61;
+
+struct AmendFixture {
+    TestShell shell;
+    PPData1 data;
+    std::unique_ptr<TFormPPAMEND> window;
+
+    fs::path folder() const { return shell.context.dataFolder; }
+
+    bool Open(int records) {
+        if (!WriteRecords(folder(), records, kNumkey, data.random)) return false;
+        return OpenWindow();
+    }
+    bool OpenWindow() {
+        window = std::make_unique<TFormPPAMEND>(data, shell.context);
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    QLineEdit* Field(const char* name) const { return window->findChild<QLineEdit*>(name); }
+    QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(name); }
+    QString Status() const { return window->findChild<QLabel*>("StatusBar1")->text(); }
+    QString Verification() const { return window->findChild<QLabel*>("Label5")->text(); }
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+    void PressEnter() { QTest::keyClick(Focus(), Qt::Key_Return); }
+    void TypeAndEnter(const char* field, const QString& text) {
+        Field(field)->setFocus();
+        Field(field)->setText(text);
+        PressEnter();
+    }
+    void ConfirmNumkey(int numkey = kNumkey) {
+        QTest::keyClicks(Field("MaskEdit4"), QString::number(numkey));
+        PressEnter();
+        PressEnter();
+    }
+    void LookUp(const QString& number) { TypeAndEnter("MaskEditRECNUM", number); }
+    // A found record: new values, through the rules, then CONFIRM.
+    void Amend(const QString& website, const QString& login, const QString& password) {
+        TypeAndEnter("MaskEdit1", website);
+        TypeAndEnter("MaskEdit2", login);
+        TypeAndEnter("MaskEdit3", password);
+        PressEnter();
+    }
+    std::string FileBytes() const { return ReadBytes(RecordFilePath(folder())); }
+    std::vector<std::string> Lines() const { return SplitRecordLines(FileBytes()); }
+    QStringList ListLines() const { return window->findChild<QTextEdit*>("RichEdit1")->toPlainText().split('\n'); }
+};
+
+PlainFields DecipherStored(const std::vector<std::string>& lines, int serial, int numkey = kNumkey) {
+    const StoredRecord record = GroupRecords(lines)[std::size_t(serial - 1)];
+    return DecipherRecordFields(record.serial, numkey, record.loginText, record.passwordText);
+}
+
+}  // namespace
+
+class TestAmendWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openingAndNumkeyStepListEveryRecord();
+    void lookupFindsTheRecord_data();
+    void lookupFindsTheRecord();
+    void lookupRefusesSilently_data();
+    void lookupRefusesSilently();
+    void numberWithoutARecordCannotBeFound();
+    void amendingLeavesEveryOtherLineAsItWas_data();
+    void amendingLeavesEveryOtherLineAsItWas();
+    void unchangedLoginAndPasswordStillDecipher();
+    void threeAmendmentsUnderTheFirstNumkey();
+    void failedRewriteLeavesTheFileAsItWas_data();
+    void failedRewriteLeavesTheFileAsItWas();
+    void staleTemporaryFileNeverLeaks();
+    void skippedBoxStoresNoStaleValue();
+    void secondConfirmRewritesTheSameRecord();
+    void fullFileOpensAsUsual();
+    void fileWithoutCompleteRecords();
+    void controlsAndCaptions();
+};
+
+void TestAmendWindow::openingAndNumkeyStepListEveryRecord() {
+    AmendFixture f;
+    QVERIFY(f.Open(3));
+    QCOMPARE(f.Status(), QString("Please input Numkey"));
+    QCOMPARE(f.Focus(), f.Field("MaskEdit4"));
+    QCOMPARE(f.window->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n').size(), 12);
+    QCOMPARE(f.data.lastSerial, 3);
+    f.ConfirmNumkey();
+    QVERIFY(f.shell.messages.questions.isEmpty());  // always lists, never asks
+    QCOMPARE(f.Status(), QString("Please input the record number"));
+    QCOMPARE(f.Focus(), f.Field("MaskEditRECNUM"));
+    QCOMPARE(f.ListLines().size(), 1 + 3 * 3);
+    QCOMPARE(f.ListLines()[5], "002 " + QString::fromStdString(SampleRecord(2).login));
+    QCOMPARE(f.data.RecordLookupTable.size(), std::size_t(3));
+    QCOMPARE(f.data.RecordLookupTable[2].password, SampleRecord(3).password);
+    for (const char* box : {"MaskEdit1", "MaskEdit2", "MaskEdit3"}) QVERIFY(!f.Field(box)->isVisible());
+}
+
+void TestAmendWindow::lookupFindsTheRecord_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("serial");
+    QTest::newRow("7") << "7" << 7;
+    QTest::newRow("blanks then 12") << "  12" << 12;
+    QTest::newRow("12 then letters") << "12ab" << 12;
+    QTest::newRow("012") << "012" << 12;
+}
+
+void TestAmendWindow::lookupFindsTheRecord() {
+    QFETCH(QString, typed);
+    QFETCH(int, serial);
+    AmendFixture f;
+    QVERIFY(f.Open(12));
+    f.ConfirmNumkey();
+    f.LookUp(typed);
+    const PlainRecord plain = SampleRecord(serial);
+    QCOMPARE(f.Field("MaskEditRECNUM")->text(), QString::fromStdString(FormatSerial(serial)));
+    QCOMPARE(f.Field("MaskEdit1")->text(), QString::fromStdString(plain.website));
+    QCOMPARE(f.Field("MaskEdit2")->text(), QString::fromStdString(plain.login));
+    QCOMPARE(f.Field("MaskEdit3")->text(), QString::fromStdString(plain.password));
+    QCOMPARE(f.Status(), QString("Please enter new Website"));
+    QCOMPARE(f.Focus(), f.Field("MaskEdit1"));
+    QCOMPARE(f.data.capturedWebsite, plain.website);
+}
+
+void TestAmendWindow::lookupRefusesSilently_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("0") << "0";
+    QTest::newRow("negative") << "-3";
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("empty") << "";
+    QTest::newRow("above the last serial") << "6";
+}
+
+void TestAmendWindow::lookupRefusesSilently() {
+    QFETCH(QString, typed);
+    AmendFixture f;
+    QVERIFY(f.Open(5));
+    f.ConfirmNumkey();
+    f.LookUp(typed);
+    QCOMPARE(f.Focus(), f.Field("MaskEditRECNUM"));
+    QCOMPARE(f.Field("MaskEditRECNUM")->text(), typed);
+    QCOMPARE(f.Status(), QString("Please input the record number"));
+    QVERIFY(!f.Field("MaskEdit1")->isVisible());
+    // A click elsewhere does nothing either.
+    QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
+    QVERIFY(f.window->isVisible());
+}
+
+void TestAmendWindow::numberWithoutARecordCannotBeFound() {
+    AmendFixture f;
+    QVERIFY(WriteRecords(f.folder(), 2, kNumkey, f.data.random));
+    // Record 3 is missing; record 4 follows record 2.
+    const PlainRecord plain = SampleRecord(4);
+    const StoredFields stored = EncipherRecordFields(4, kNumkey, plain.login, 'A', plain.password, 'A', f.data.random);
+    QVERIFY(!AppendRecord(f.folder(), BuildRecordLines(4, plain.website, stored.loginText, stored.passwordText, f.data.random)));
+    QVERIFY(f.OpenWindow());
+    f.ConfirmNumkey();
+    f.LookUp("3");
+    QCOMPARE(f.Status(), QString("Cannot found"));
+    QCOMPARE(f.Field("MaskEditRECNUM")->text(), QString("003"));
+    QCOMPARE(f.Focus(), f.Field("MaskEditRECNUM"));
+    f.LookUp("4");
+    QCOMPARE(f.Field("MaskEdit2")->text(), QString::fromStdString(plain.login));
+}
+
+void TestAmendWindow::amendingLeavesEveryOtherLineAsItWas_data() {
+    QTest::addColumn<int>("serial");
+    QTest::newRow("first") << 1;
+    QTest::newRow("middle") << 4;
+    QTest::newRow("last") << 7;
+}
+
+void TestAmendWindow::amendingLeavesEveryOtherLineAsItWas() {
+    QFETCH(int, serial);
+    AmendFixture f;
+    QVERIFY(f.Open(7));
+    const std::vector<std::string> before = f.Lines();
+    f.ConfirmNumkey();
+    f.LookUp(QString::number(serial));
+    f.Amend("changed site", "new-login", "N3w!pass");
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QVERIFY(f.Button("ButtonNEXT")->isVisible());
+    QCOMPARE(f.Status(), QString("Encryption in progress, please wait"));
+
+    const std::vector<std::string> after = f.Lines();
+    QCOMPARE(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (int(i / 4) + 1 != serial) QCOMPARE(after[i], before[i]);
+    const std::size_t first = std::size_t(serial - 1) * 4;
+    QCOMPARE(after[first], FormatSerial(serial) + " changed site");
+    for (std::size_t i = first; i < first + 4; ++i) QCOMPARE(after[i].substr(0, 4), FormatSerial(serial) + " ");
+    QCOMPARE(DecipherStored(after, serial).login, std::string("new-login"));
+    QCOMPARE(DecipherStored(after, serial).password, std::string("N3w!pass"));
+    QVERIFY(f.FileBytes().ends_with("\r\n"));
+    // The list shows the new values in the old place, and a new lookup finds them.
+    QCOMPARE(f.ListLines()[3 * serial - 2], QString::fromStdString(FormatSerial(serial)) + " changed site");
+    QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+    QCOMPARE(f.Focus(), f.Field("MaskEditRECNUM"));
+    QVERIFY(f.Field("MaskEdit1")->isVisible() && f.Field("MaskEdit1")->text().isEmpty());
+    f.LookUp(QString::number(serial));
+    QCOMPARE(f.Field("MaskEdit2")->text(), QString("new-login"));
+}
+
+void TestAmendWindow::unchangedLoginAndPasswordStillDecipher() {
+    AmendFixture f;
+    QVERIFY(f.Open(3));
+    const std::string websiteLine = f.Lines()[4];
+    f.ConfirmNumkey();
+    f.LookUp("2");
+    f.Amend(f.Field("MaskEdit1")->text(), f.Field("MaskEdit2")->text(), f.Field("MaskEdit3")->text());
+    const std::vector<std::string> after = f.Lines();
+    QCOMPARE(after[4], websiteLine);
+    QCOMPARE(DecipherStored(after, 2).login, SampleRecord(2).login);
+    QCOMPARE(DecipherStored(after, 2).password, SampleRecord(2).password);
+}
+
+void TestAmendWindow::threeAmendmentsUnderTheFirstNumkey() {
+    AmendFixture f;
+    QVERIFY(f.Open(5));
+    f.ConfirmNumkey();
+    for (int serial : {5, 1, 3}) {
+        f.LookUp(QString::number(serial));
+        f.Amend("", QString("login%1").arg(serial), QString("%1").arg(serial * 1111));
+        QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+        QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+        QVERIFY(f.Field("MaskEdit4")->text().isEmpty());
+    }
+    const std::vector<std::string> lines = f.Lines();
+    for (int serial : {5, 1, 3}) {
+        QCOMPARE(DecipherStored(lines, serial).password, std::to_string(serial * 1111));
+        QCOMPARE(lines[std::size_t(serial - 1) * 4], FormatSerial(serial) + " ");  // website emptied
+    }
+    QCOMPARE(DecipherStored(lines, 2).login, SampleRecord(2).login);
+}
+
+void TestAmendWindow::failedRewriteLeavesTheFileAsItWas_data() {
+    QTest::addColumn<int>("step");
+    QTest::newRow("write") << int(FailingOps::Step::Write);
+    QTest::newRow("flush") << int(FailingOps::Step::Sync);
+    QTest::newRow("rename") << int(FailingOps::Step::Rename);
+}
+
+void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
+    QFETCH(int, step);
+    const FailingOps failing(static_cast<FailingOps::Step>(step));
+    AmendFixture f;
+    f.shell.context.fileOps = &failing;
+    QVERIFY(f.Open(4));
+    const std::string before = f.FileBytes();
+    f.ConfirmNumkey();
+    f.LookUp("2");
+    f.Amend("x", "y", "z");
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QVERIFY(f.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(ErrnoOf(FailingOps::Step(step))))));
+    QCOMPARE(f.FileBytes(), before);
+    QVERIFY(!fs::exists(TempFilePath(f.folder())));
+    QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());
+    QVERIFY(!f.Button("ButtonNEXT")->isVisible());
+}
+
+void TestAmendWindow::staleTemporaryFileNeverLeaks() {
+    AmendFixture f;
+    QVERIFY(f.Open(3));
+    WriteBytes(TempFilePath(f.folder()), "001 left over\r\n001 from a failed amendment\r\n");
+    f.ConfirmNumkey();
+    f.LookUp("3");
+    f.Amend("new", "a", "b");
+    QVERIFY(f.FileBytes().find("left over") == std::string::npos);
+    QCOMPARE(f.Lines().size(), std::size_t(12));
+    QVERIFY(!fs::exists(TempFilePath(f.folder())));
+}
+
+void TestAmendWindow::skippedBoxStoresNoStaleValue() {
+    AmendFixture f;
+    QVERIFY(f.Open(3));
+    f.ConfirmNumkey();
+    f.LookUp("1");
+    f.Amend("one", "first", "pw1");
+    QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+    f.LookUp("2");
+    // The login box is cleared and skipped with the mouse: record 1's login must not land in record 2.
+    f.Field("MaskEdit2")->clear();
+    QTest::mouseClick(f.Field("MaskEdit3"), Qt::LeftButton);
+    f.PressEnter();
+    QCOMPARE(f.Focus(), f.Button("ButtonCONFIRM"));
+    const std::string before = f.FileBytes();
+    f.PressEnter();
+    QCOMPARE(f.FileBytes(), before);
+    QCOMPARE(f.Focus(), f.Field("MaskEdit2"));
+}
+
+void TestAmendWindow::secondConfirmRewritesTheSameRecord() {
+    AmendFixture f;
+    QVERIFY(f.Open(3));
+    f.ConfirmNumkey();
+    f.LookUp("2");
+    f.Amend("w", "first-try", "pw");
+    f.TypeAndEnter("MaskEdit2", "second-try");
+    f.TypeAndEnter("MaskEdit3", "pw2");
+    f.PressEnter();
+    const std::vector<std::string> lines = f.Lines();
+    QCOMPARE(lines.size(), std::size_t(12));
+    QCOMPARE(DecipherStored(lines, 2).login, std::string("second-try"));
+    QCOMPARE(DecipherStored(lines, 2).password, std::string("pw2"));
+}
+
+void TestAmendWindow::fullFileOpensAsUsual() {
+    AmendFixture f;
+    QVERIFY(f.Open(999));
+    QCOMPARE(f.Status(), QString("Please input Numkey"));
+    QCOMPARE(f.Focus(), f.Field("MaskEdit4"));
+    f.ConfirmNumkey();
+    f.LookUp("999");
+    f.Amend("w", "l", "p");
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QVERIFY(f.Button("ButtonNEXT")->isVisible());  // amending adds no record
+    QCOMPARE(f.Lines().size(), std::size_t(999 * 4));
+}
+
+void TestAmendWindow::fileWithoutCompleteRecords() {
+    AmendFixture f;
+    QVERIFY(EnsureDataFolder(f.folder()) == std::nullopt);
+    WriteBytes(RecordFilePath(f.folder()), "001 a\r\n001 b\r\n001 c\r\n");
+    QVERIFY(f.OpenWindow());
+    f.ConfirmNumkey();
+    QCOMPARE(f.Focus(), f.Field("MaskEditRECNUM"));
+    QCOMPARE(f.ListLines(), QStringList{"SERIAL/WEBSITE/LOGIN NAME/PASSWORD"});
+    f.LookUp("1");
+    QCOMPARE(f.Status(), QString("Cannot found"));
+    f.LookUp("2");
+    QCOMPARE(f.Status(), QString("Cannot found"));  // refused silently: the text stays from before
+    QCOMPARE(f.Field("MaskEditRECNUM")->text(), QString("2"));
+}
+
+void TestAmendWindow::controlsAndCaptions() {
+    AmendFixture f;
+    QVERIFY(f.Open(1));
+    QCOMPARE(f.window->windowTitle(), QString("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"));
+    QCOMPARE(f.window->findChild<QLabel*>("Label6")->text(), QString("RECORD NUM"));
+    QVERIFY(!f.Button("ButtonDECRYPT"));
+    QVERIFY(f.window->findChild<QTextEdit*>("RichEdit1")->isVisibleTo(f.window->findChild<QGroupBox*>("GroupBox1")));
+    f.window->PlaceControlsFor(1080);
+    QCOMPARE(f.window->findChild<QWidget*>("Memo1")->geometry(), QRect(28, 43, 1326, 432));
+    QCOMPARE(f.Field("MaskEditRECNUM")->geometry(), QRect(28, 511, 73, 24));
+}
+
+QTEST_MAIN(TestAmendWindow)
+#include "tst_PMamend.moc"
