@@ -16,10 +16,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "NumkeyCipher.h"
+#include "PMamend.h"
 #include "PMinput.h"
+#include "RecordList.h"
 #include "QRDL2Tmstr.h"
 #include "PPData1.h"
 #include "RecordFile.h"
@@ -229,6 +232,89 @@ void BM_InsertColouredLines2998(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InsertColouredLines2998)->Unit(benchmark::kMillisecond);
+
+// Amending record 500 of 999 end to end, against copying the file with a
+// flush and building the list of its records.
+void BM_AmendMiddleRecord999(benchmark::State& state) {
+    SilentMessages messages;
+    NoBrowser browser;
+    kvx::ShellContext context{gFiles->work, messages, browser};
+    kvx::PPData1 data;
+    kvx::RandomSource random;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gFiles->Reset();
+        kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+        auto window = std::make_unique<kvx::TFormPPAMEND>(data, context);
+        window->show();
+        if (!QTest::qWaitForWindowActive(window.get())) state.SkipWithError("the amend window did not become active");
+        auto field = [&](const char* name) { return window->findChild<QLineEdit*>(name); };
+        field("MaskEdit4")->setText(QString::number(kNumkey));
+        QTest::keyClick(field("MaskEdit4"), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // CONFIRM the Numkey: lists all
+        field("MaskEditRECNUM")->setText("500");
+        QTest::keyClick(field("MaskEditRECNUM"), Qt::Key_Return);
+        field("MaskEdit3")->setText("Changed!500");
+        QTest::keyClick(field("MaskEdit1"), Qt::Key_Return);
+        QTest::keyClick(field("MaskEdit2"), Qt::Key_Return);
+        QTest::keyClick(field("MaskEdit3"), Qt::Key_Return);  // the password rule shows CONFIRM
+        auto* confirm = window->findChild<QPushButton*>("ButtonCONFIRM");
+        if (!confirm->isVisible()) state.SkipWithError("CONFIRM was not offered");
+        state.ResumeTiming();
+
+        confirm->click();
+
+        state.PauseTiming();
+        if (data.RecordLookupTable.size() != 999 || data.RecordLookupTable[499].password != "Changed!500" ||
+            !messages.errors.isEmpty())
+            state.SkipWithError("record 500 was not amended");
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AmendMiddleRecord999)->Unit(benchmark::kMillisecond);
+
+void BM_CopyFileFlushed(benchmark::State& state) {
+    gFiles->Reset();
+    kvx::RandomSource random;
+    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    std::string bytes;
+    kvx::ReadWholeFile(kvx::RecordFilePath(gFiles->work), bytes);
+    const fs::path copy = gFiles->work / "copy.txt";
+    for (auto _ : state) {
+        std::string read;
+        kvx::ReadWholeFile(kvx::RecordFilePath(gFiles->work), read);
+        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        kvx::WriteAll(kvx::RealFileOps(), fd, read, "copy");
+        ::fsync(fd);
+        ::close(fd);
+    }
+    fs::remove(copy);
+}
+BENCHMARK(BM_CopyFileFlushed)->Unit(benchmark::kMillisecond);
+
+void BM_BuildList999(benchmark::State& state) {
+    gFiles->Reset();
+    kvx::RandomSource random;
+    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    std::vector<std::string> lines;
+    kvx::ReadRecordLines(gFiles->work, lines);
+    QTextEdit view;
+    view.resize(1000, 400);
+    view.show();
+    for (auto _ : state) {
+        kvx::RecordList list(&view);
+        list.Start();
+        for (const kvx::StoredRecord& record : kvx::GroupRecords(lines)) {
+            const kvx::PlainFields plain =
+                kvx::DecipherRecordFields(record.serial, kNumkey, record.loginText, record.passwordText);
+            list.Add(record.serial, kvx::FromWindows1252(record.website), kvx::FromWindows1252(plain.login),
+                     kvx::FromWindows1252(plain.password));
+        }
+        list.Finish();
+    }
+}
+BENCHMARK(BM_BuildList999)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

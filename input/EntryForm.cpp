@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -138,23 +139,41 @@ bool EntryForm::LoadRawView() {
         Memo1->clear();
         return ShowFileError(*failed);
     }
-    const std::vector<std::string>& lines = data_.RecordLineTable;
-    // After a record is stored the file has only grown: add the new lines
-    // instead of filling thousands of lines anew, unless the user typed into
-    // the view, which a reload wipes.
-    const bool onlyGrew = !Memo1->document()->isEmpty() && !Memo1->document()->isModified() &&
-                          shown.size() <= lines.size() && std::equal(shown.begin(), shown.end(), lines.begin());
-    if (onlyGrew) {
-        for (std::size_t i = shown.size(); i < lines.size(); ++i) Memo1->appendPlainText(FromWindows1252(lines[i]));
-    } else {
-        QStringList texts;
-        texts.reserve(static_cast<qsizetype>(lines.size()));
-        for (const std::string& line : lines) texts << FromWindows1252(line);
-        Memo1->setPlainText(texts.join('\n'));
-    }
+    // After storing or amending a record only a few lines differ from what the
+    // view shows; change just those instead of filling thousands of lines
+    // anew, unless the user typed into the view, which a reload wipes.
+    if (Memo1->document()->isEmpty() || Memo1->document()->isModified() || !UpdateRawView(shown)) FillRawView();
     Memo1->document()->setModified(false);
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
+    return true;
+}
+
+void EntryForm::FillRawView() {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
+    for (const std::string& line : data_.RecordLineTable) texts << FromWindows1252(line);
+    Memo1->setPlainText(texts.join('\n'));
+}
+
+bool EntryForm::UpdateRawView(const std::vector<std::string>& shown) {
+    const std::vector<std::string>& lines = data_.RecordLineTable;
+    if (lines.size() < shown.size() || Memo1->document()->blockCount() != static_cast<int>(shown.size())) return false;
+    QTextCursor cursor(Memo1->document());
+    cursor.beginEditBlock();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == lines[i]) continue;
+        const QTextBlock block = Memo1->document()->findBlockByNumber(static_cast<int>(i));
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(FromWindows1252(lines[i]));
+    }
+    cursor.movePosition(QTextCursor::End);
+    for (std::size_t i = shown.size(); i < lines.size(); ++i) {
+        cursor.insertBlock();
+        cursor.insertText(FromWindows1252(lines[i]));
+    }
+    cursor.endEditBlock();
     return true;
 }
 

@@ -76,6 +76,10 @@ protected:
 
 private:
     void BuildControls();
+    void FillRawView();
+    // Changes only the lines that differ from those shown; false when the view
+    // must be filled anew.
+    bool UpdateRawView(const std::vector<std::string>& shown);
 
     const DesignLayout& layout_;
     bool opened_ = false;

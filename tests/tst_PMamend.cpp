@@ -213,6 +213,9 @@ void TestAmendWindow::amendingLeavesEveryOtherLineAsItWas() {
     QCOMPARE(DecipherStored(after, serial).login, std::string("new-login"));
     QCOMPARE(DecipherStored(after, serial).password, std::string("N3w!pass"));
     QVERIFY(f.FileBytes().ends_with("\r\n"));
+    QStringList fileLines;
+    for (const std::string& line : after) fileLines << QString::fromStdString(line);
+    QCOMPARE(f.window->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n'), fileLines);
     // The list shows the new values in the old place, and a new lookup finds them.
     QCOMPARE(f.ListLines()[3 * serial - 2], QString::fromStdString(FormatSerial(serial)) + " changed site");
     QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
