@@ -23,12 +23,8 @@ TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent
     : EntryForm(data, context, AmendWindowLayout(), parent) {
     setObjectName("FormPPAMEND");
     setWindowTitle(Caption());
-    Label6 = new QLabel("RECORD NUM", GroupBox1);
-    Label6->setObjectName("Label6");
-    Label6->resize(92, 16);
-    MaskEditRECNUM = new QLineEdit(GroupBox1);
-    MaskEditRECNUM->setObjectName("MaskEditRECNUM");
-    MaskEditRECNUM->resize(73, 24);
+    Label6 = MakeLabel(GroupBox1, "Label6", "RECORD NUM", {92, 16});
+    MaskEditRECNUM = MakeEdit(GroupBox1, "MaskEditRECNUM", {73, 24});
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->hide();
     RichEdit1->show();
     SetTabChain({ButtonEND, MaskEditRECNUM, MaskEdit1, MaskEdit2, MaskEdit3, ButtonCONFIRM, ButtonNEXT, Memo1, ButtonRESET,
@@ -38,7 +34,6 @@ TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent
     connect(ButtonNUMCONFIRM, &QPushButton::clicked, this, &TFormPPAMEND::ButtonNUMCONFIRMClick);
     connect(ButtonCONFIRM, &QPushButton::clicked, this, &TFormPPAMEND::ButtonCONFIRMClick);
     connect(ButtonNEXT, &QPushButton::clicked, this, &TFormPPAMEND::ButtonNEXTClick);
-    connect(ButtonRESET, &QPushButton::clicked, this, &TFormPPAMEND::ButtonRESETClick);
 }
 
 QString TFormPPAMEND::Caption() { return QStringLiteral("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"); }
@@ -102,11 +97,8 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     ButtonCONFIRM->hide();
     ButtonRESET->hide();
 
-    const StoredFields stored =
-        EncipherRecordFields(serial, data_.numkeyValue, data_.capturedLogin, data_.loginFamilyFlag.at(0),
-                             data_.capturedPassword, data_.passwordFamilyFlag.at(0), data_.random);
-    const RecordLines lines =
-        BuildRecordLines(serial, data_.capturedWebsite, stored.loginText, stored.passwordText, data_.random);
+    StoredFields stored;
+    const RecordLines lines = EncipherCaptured(serial, stored);
     if (FileStatus failed = RewriteRecordFile(context_.dataFolder, lines, *context_.fileOps)) {
         ShowFileError(*failed);
         return;
@@ -114,26 +106,15 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
 
     RichEdit1->hide();
     if (!LoadRawView()) return;
-    const Verification check = VerifyRecord(serial, data_.numkeyValue, stored.loginText, stored.passwordText,
-                                            data_.capturedLogin, data_.capturedPassword);
-    Label5->setText(check.mark == 'Y' ? "VERIFICATION OK" : "VERIFICATION FAILED");
-    Label5->show();
+    ShowVerification(serial, stored);
     ButtonNEXT->show();
     BuildLookupTable();
     RichEdit1->setVisible(!data_.RecordLineTable.empty());
 }
 
 void TFormPPAMEND::ButtonNEXTClick() {
-    Label5->hide();
-    ButtonNEXT->hide();
-    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) box->clear();
+    ClearBoxesForNext();
     MaskEditRECNUM->setFocus(Qt::OtherFocusReason);
-}
-
-void TFormPPAMEND::ButtonRESETClick() {
-    ButtonCONFIRM->hide();
-    ButtonRESET->hide();
-    MaskEdit1->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace kvx

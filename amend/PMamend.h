@@ -22,7 +22,6 @@ private:
     FieldExit MaskEditRECNUMExit();
     void ButtonCONFIRMClick();
     void ButtonNEXTClick();
-    void ButtonRESETClick();
     void BuildLookupTable();
 
     QLabel* Label6 = nullptr;

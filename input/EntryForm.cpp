@@ -19,36 +19,6 @@
 #include "Widgets.h"
 
 namespace kvx {
-namespace {
-
-template <typename Widget, typename... Args>
-Widget* Make(QWidget* parent, const char* name, Args&&... args) {
-    auto* widget = new Widget(std::forward<Args>(args)..., parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QSize size) {
-    auto* button = Make<QPushButton>(parent, name, caption);
-    StyleButton(button);
-    button->resize(size);
-    return button;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QSize size) {
-    auto* label = Make<QLabel>(parent, name, caption);
-    label->resize(size);
-    return label;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength) {
-    auto* edit = Make<QLineEdit>(parent, name);
-    edit->resize(size);
-    edit->setMaxLength(maxLength);
-    return edit;
-}
-
-}  // namespace
 
 EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& layout, QWidget* parent)
     : QDialog(parent), data_(data), context_(context), layout_(layout) {
@@ -61,22 +31,23 @@ EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& l
                              StatusBar1});
     rules_->Install(*behaviour_);
     connect(ButtonEND, &QPushButton::clicked, this, &EntryForm::ButtonENDClick);
+    connect(ButtonRESET, &QPushButton::clicked, this, &EntryForm::ButtonRESETClick);
 }
 
 void EntryForm::BuildControls() {
-    Panel1 = Make<QWidget>(this, "Panel1");
+    Panel1 = MakeNamed<QWidget>(this, "Panel1");
     PaintBackground(Panel1, kTeal);
     ButtonEND = MakeButton(Panel1, "ButtonEND", "END", {90, 32});
 
-    GroupBox1 = Make<QGroupBox>(
+    GroupBox1 = MakeNamed<QGroupBox>(
         Panel1, "GroupBox1",
         QStringLiteral("Website/reference (Max. 90)      Login (Max. 50)    Password (Max. 16)    Num key (1-200)"));
     PaintBackground(GroupBox1, InfoBackground());
     GroupBox1->hide();
-    Memo1 = Make<QPlainTextEdit>(GroupBox1, "Memo1");
+    Memo1 = MakeNamed<QPlainTextEdit>(GroupBox1, "Memo1");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RichEdit1 = Make<QTextEdit>(GroupBox1, "RichEdit1");
+    RichEdit1 = MakeNamed<QTextEdit>(GroupBox1, "RichEdit1");
     RichEdit1->setReadOnly(true);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
@@ -98,12 +69,12 @@ void EntryForm::BuildControls() {
 
     StatusBar1 = new StatusLine(Panel1);
 
-    GroupBox2 = Make<QGroupBox>(Panel1, "GroupBox2", QStringLiteral("Enter your Numkey"));
+    GroupBox2 = MakeNamed<QGroupBox>(Panel1, "GroupBox2", QStringLiteral("Enter your Numkey"));
     Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)", {96, 16});
     MaskEdit4 = MakeEdit(GroupBox2, "MaskEdit4", {36, 24}, 3);
     ButtonNUMCONFIRM = MakeButton(GroupBox2, "ButtonNUMCONFIRM", "CONFIRM", {90, 32});
     ButtonNUMCONFIRM->hide();
-    Memo2 = Make<QPlainTextEdit>(GroupBox2, "Memo2");
+    Memo2 = MakeNamed<QPlainTextEdit>(GroupBox2, "Memo2");
     Memo2->setReadOnly(true);
     Memo2->setFocusPolicy(Qt::NoFocus);
     Memo2->setPlainText(QStringLiteral("Numkey is never recorded for security. You must use the \n"
@@ -189,6 +160,32 @@ void EntryForm::ListRecords(std::vector<LookupEntry>* lookup) {
             lookup->push_back({FormatSerial(record.serial), record.website, std::move(plain.login), std::move(plain.password)});
     }
     list.Finish();
+}
+
+RecordLines EntryForm::EncipherCaptured(int serial, StoredFields& stored) {
+    stored = EncipherRecordFields(serial, data_.numkeyValue, data_.capturedLogin, data_.loginFamilyFlag.at(0),
+                                  data_.capturedPassword, data_.passwordFamilyFlag.at(0), data_.random);
+    return BuildRecordLines(serial, data_.capturedWebsite, stored.loginText, stored.passwordText, data_.random);
+}
+
+Verification EntryForm::ShowVerification(int serial, const StoredFields& stored) {
+    Verification check = VerifyRecord(serial, data_.numkeyValue, stored.loginText, stored.passwordText,
+                                      data_.capturedLogin, data_.capturedPassword);
+    Label5->setText(check.mark == 'Y' ? "VERIFICATION OK" : "VERIFICATION FAILED");
+    Label5->show();
+    return check;
+}
+
+void EntryForm::ClearBoxesForNext() {
+    Label5->hide();
+    ButtonNEXT->hide();
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) box->clear();
+}
+
+void EntryForm::ButtonRESETClick() {
+    ButtonCONFIRM->hide();
+    ButtonRESET->hide();
+    MaskEdit1->setFocus(Qt::OtherFocusReason);
 }
 
 void EntryForm::ButtonENDClick() { reject(); }

@@ -4,6 +4,8 @@
 
 #include "DesignLayout.h"
 #include "FieldRules.h"
+#include "NumkeyCipher.h"
+#include "RecordFile.h"
 #include "PPData1.h"
 #include "Platform.h"
 
@@ -45,6 +47,16 @@ protected:
     void ListRecords(std::vector<LookupEntry>* lookup = nullptr);
     bool ShowFileError(const struct FileError& error);
 
+    // The captured login and password enciphered under the serial, and the
+    // record's four lines; both stored texts are kept for the verification.
+    RecordLines EncipherCaptured(int serial, StoredFields& stored);
+    // Deciphers what was just stored, compares it with what was typed and
+    // shows the result.
+    Verification ShowVerification(int serial, const StoredFields& stored);
+    // Empties the four boxes for the next record, keeping the Numkey value.
+    void ClearBoxesForNext();
+
+    void ButtonRESETClick();
     void ButtonENDClick();
 
     PPData1& data_;

@@ -22,10 +22,7 @@ TFormPMINPUT::TFormPMINPUT(PPData1& data, ShellContext& context, QWidget* parent
     : EntryForm(data, context, InputWindowLayout(), parent) {
     setObjectName("FormPMINPUT");
     setWindowTitle(Caption());
-    ButtonDECRYPT = new QPushButton("DECRYPT", GroupBox1);
-    ButtonDECRYPT->setObjectName("ButtonDECRYPT");
-    StyleButton(ButtonDECRYPT);
-    ButtonDECRYPT->resize(90, 32);
+    ButtonDECRYPT = MakeButton(GroupBox1, "ButtonDECRYPT", "DECRYPT", {90, 32});
     ButtonDECRYPT->hide();
     SetTabChain({ButtonEND, MaskEdit1, MaskEdit2, MaskEdit3, ButtonCONFIRM, ButtonNEXT, Memo1, ButtonRESET, ButtonDECRYPT,
                  MaskEdit4, ButtonNUMCONFIRM});
@@ -33,7 +30,6 @@ TFormPMINPUT::TFormPMINPUT(PPData1& data, ShellContext& context, QWidget* parent
     connect(ButtonNUMCONFIRM, &QPushButton::clicked, this, &TFormPMINPUT::ButtonNUMCONFIRMClick);
     connect(ButtonCONFIRM, &QPushButton::clicked, this, &TFormPMINPUT::ButtonCONFIRMClick);
     connect(ButtonNEXT, &QPushButton::clicked, this, &TFormPMINPUT::ButtonNEXTClick);
-    connect(ButtonRESET, &QPushButton::clicked, this, &TFormPMINPUT::ButtonRESETClick);
     connect(ButtonDECRYPT, &QPushButton::clicked, this, &TFormPMINPUT::ButtonDECRYPTClick);
 }
 
@@ -83,11 +79,8 @@ void TFormPMINPUT::ButtonCONFIRMClick() {
     // The record is keyed by the serial it is written under, also when it is
     // stored again without NEXT in between.
     const int serial = lastSerial_ + 1;
-    const StoredFields stored =
-        EncipherRecordFields(serial, data_.numkeyValue, data_.capturedLogin, data_.loginFamilyFlag.at(0),
-                             data_.capturedPassword, data_.passwordFamilyFlag.at(0), data_.random);
-    const RecordLines lines =
-        BuildRecordLines(serial, data_.capturedWebsite, stored.loginText, stored.passwordText, data_.random);
+    StoredFields stored;
+    const RecordLines lines = EncipherCaptured(serial, stored);
     if (FileStatus failed = AppendRecord(context_.dataFolder, lines, *context_.fileOps)) {
         ShowFileError(*failed);
         return;
@@ -96,14 +89,10 @@ void TFormPMINPUT::ButtonCONFIRMClick() {
 
     RichEdit1->hide();
     if (!LoadRawView()) return;
-    const Verification check = VerifyRecord(serial, data_.numkeyValue, stored.loginText, stored.passwordText,
-                                            data_.capturedLogin, data_.capturedPassword);
+    const Verification check = ShowVerification(serial, stored);
     decipheredLogin_ = check.deciphered.login;
     decipheredPassword_ = check.deciphered.password;
-    const bool verified = check.mark == 'Y';
-    Label5->setText(verified ? "VERIFICATION OK" : "VERIFICATION FAILED");
-    Label5->show();
-    ButtonDECRYPT->setVisible(verified);
+    ButtonDECRYPT->setVisible(check.mark == 'Y');
     if (serial < kMaxSerial) {
         ButtonNEXT->show();
     } else {
@@ -113,16 +102,8 @@ void TFormPMINPUT::ButtonCONFIRMClick() {
 }
 
 void TFormPMINPUT::ButtonNEXTClick() {
-    Label5->hide();
-    ButtonNEXT->hide();
+    ClearBoxesForNext();
     ButtonDECRYPT->hide();
-    for (QLineEdit* field : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) field->clear();
-    MaskEdit1->setFocus(Qt::OtherFocusReason);
-}
-
-void TFormPMINPUT::ButtonRESETClick() {
-    ButtonCONFIRM->hide();
-    ButtonRESET->hide();
     MaskEdit1->setFocus(Qt::OtherFocusReason);
 }
 

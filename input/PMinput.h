@@ -21,7 +21,6 @@ private:
     void ButtonNUMCONFIRMClick();
     void ButtonCONFIRMClick();
     void ButtonNEXTClick();
-    void ButtonRESETClick();
     void ButtonDECRYPTClick();
     void BarStoring();
 

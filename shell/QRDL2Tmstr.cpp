@@ -25,36 +25,6 @@
 namespace kvx {
 namespace {
 
-template <typename Widget, typename... Args>
-Widget* Make(QWidget* parent, const char* name, Args&&... args) {
-    auto* widget = new Widget(std::forward<Args>(args)..., parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QSize size = {90, 32}) {
-    auto* button = Make<QPushButton>(parent, name, caption);
-    StyleButton(button);
-    button->resize(size);
-    return button;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QSize size = {}) {
-    auto* label = Make<QLabel>(parent, name, caption);
-    if (size.isValid())
-        label->resize(size);
-    else
-        label->adjustSize();
-    return label;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength = 32767) {
-    auto* edit = Make<QLineEdit>(parent, name);
-    edit->resize(size);
-    edit->setMaxLength(maxLength);
-    return edit;
-}
-
 QPushButton* MakeHintedButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
                               QSize size) {
     QPushButton* button = MakeButton(parent, name, caption, size);
@@ -147,16 +117,16 @@ void TFormQRDLmstr::FormCreate() {
 }
 
 void TFormQRDLmstr::BuildMenu() {
-    Panel1 = Make<QWidget>(this, "Panel1");
+    Panel1 = MakeNamed<QWidget>(this, "Panel1");
     PaintBackground(Panel1, kTeal);
 
-    Image1 = Make<ClickableLabel>(Panel1, "Image1");
+    Image1 = MakeNamed<ClickableLabel>(Panel1, "Image1");
     Image1->setPixmap(DrawLogo());
     Image1->setScaledContents(true);
     Image1->setCursor(Qt::PointingHandCursor);
     connect(Image1, &ClickableLabel::clicked, this, &TFormQRDLmstr::Image1Click);
 
-    Label1 = Make<ClickableLabel>(Panel1, "Label1", QStringLiteral("NOTE"));
+    Label1 = MakeNamed<ClickableLabel>(Panel1, "Label1", QStringLiteral("NOTE"));
     Label1->resize(38, 16);
     Label1->setCursor(Qt::PointingHandCursor);
     connect(Label1, &ClickableLabel::clicked, this, &TFormQRDLmstr::Label1Click);
@@ -164,43 +134,43 @@ void TFormQRDLmstr::BuildMenu() {
     ButtonINPUT = MakeButton(Panel1, "ButtonINPUT", "INPUT", {120, 48});
     ButtonAMEND = MakeButton(Panel1, "ButtonAMEND", "AMEND", {120, 48});
     ButtonCHECK = MakeButton(Panel1, "ButtonCHECK", "CHECK", {120, 48});
-    ButtonEND = MakeButton(Panel1, "ButtonEND", "END");
+    ButtonEND = MakeButton(Panel1, "ButtonEND", "END", {90, 32});
     connect(ButtonINPUT, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonINPUTClick);
     connect(ButtonAMEND, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonAMENDClick);
     connect(ButtonEND, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonENDClick);
 }
 
 void TFormQRDLmstr::BuildNotePage() {
-    GroupBox1 = Make<QGroupBox>(Panel1, "GroupBox1", QStringLiteral("KORVANE RIRUZ VERSION  NOTE "));
+    GroupBox1 = MakeNamed<QGroupBox>(Panel1, "GroupBox1", QStringLiteral("KORVANE RIRUZ VERSION  NOTE "));
     PaintBackground(GroupBox1, kTeal);
     GroupBox1->hide();
-    ButtonCLOSE = MakeButton(GroupBox1, "ButtonCLOSE", "CLOSE");
+    ButtonCLOSE = MakeButton(GroupBox1, "ButtonCLOSE", "CLOSE", {90, 32});
     connect(ButtonCLOSE, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCLOSEClick);
-    Memo1 = Make<QPlainTextEdit>(GroupBox1, "Memo1");
+    Memo1 = MakeNamed<QPlainTextEdit>(GroupBox1, "Memo1");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setPlainText(NoteText().join('\n'));
 }
 
 void TFormQRDLmstr::BuildCheckPanel() {
-    Panel2 = Make<QWidget>(Panel1, "Panel2");
+    Panel2 = MakeNamed<QWidget>(Panel1, "Panel2");
     PaintBackground(Panel2, palette().color(QPalette::Button));
     Panel2->hide();
 
-    GroupBox2 = Make<QGroupBox>(Panel2, "GroupBox2",
+    GroupBox2 = MakeNamed<QGroupBox>(Panel2, "GroupBox2",
                                 QStringLiteral("Input your numkey for it to see the Login and Password List"));
     PaintBackground(GroupBox2, InfoBackground());
     Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)");
     MaskEdit4 = MakeEdit(GroupBox2, "MaskEdit4", {36, 24}, 3);
     ButtonCONFIRM = MakeButton(GroupBox2, "ButtonCONFIRM", "SHOW", {100, 32});
     ButtonCONFIRM->hide();
-    Memo2 = Make<QPlainTextEdit>(GroupBox2, "Memo2");
+    Memo2 = MakeNamed<QPlainTextEdit>(GroupBox2, "Memo2");
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ButtonDATA = MakeButton(GroupBox2, "ButtonDATA", "INTERNET");
+    ButtonDATA = MakeButton(GroupBox2, "ButtonDATA", "INTERNET", {90, 32});
     ButtonDATA->hide();
-    ButtonCHECKEXIT = MakeButton(GroupBox2, "ButtonCHECKEXIT", "EXIT");
-    RichEdit1 = Make<QTextEdit>(GroupBox2, "RichEdit1");
+    ButtonCHECKEXIT = MakeButton(GroupBox2, "ButtonCHECKEXIT", "EXIT", {90, 32});
+    RichEdit1 = MakeNamed<QTextEdit>(GroupBox2, "RichEdit1");
     RichEdit1->setReadOnly(true);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setFocusPolicy(Qt::ClickFocus);
@@ -211,7 +181,7 @@ void TFormQRDLmstr::BuildCheckPanel() {
 }
 
 void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
-    GroupBox3 = Make<QGroupBox>(parent, "GroupBox3", QStringLiteral("Input serial and click for copying to clipboard"));
+    GroupBox3 = MakeNamed<QGroupBox>(parent, "GroupBox3", QStringLiteral("Input serial and click for copying to clipboard"));
     QPalette red = GroupBox3->palette();
     red.setColor(QPalette::WindowText, kRed);
     GroupBox3->setPalette(red);
@@ -244,10 +214,10 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
     ButtonCOPYWEB->setFont(small);
     ButtonLOGIN = MakeHintedButton(GroupBox3, "ButtonLOGIN", "LOGIN(F4)", "Click = copy LOGIN to clipboard", {70, 25});
     ButtonPASS = MakeHintedButton(GroupBox3, "ButtonPASS", "PASS(F5)", "Click = copy PASS to clipboard", {70, 25});
-    BitBtn1 = Make<QToolButton>(GroupBox3, "BitBtn1");
+    BitBtn1 = MakeNamed<QToolButton>(GroupBox3, "BitBtn1");
     BitBtn1->setArrowType(Qt::UpArrow);
     BitBtn1->setToolTip("Next one");
-    BitBtn2 = Make<QToolButton>(GroupBox3, "BitBtn2");
+    BitBtn2 = MakeNamed<QToolButton>(GroupBox3, "BitBtn2");
     BitBtn2->setArrowType(Qt::DownArrow);
     BitBtn2->setToolTip("Previous one");
     for (QToolButton* arrow : {BitBtn1, BitBtn2}) {

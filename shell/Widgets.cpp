@@ -1,6 +1,10 @@
 #include "Widgets.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+
+#include "Look.h"
 
 namespace kvx {
 
@@ -19,6 +23,29 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
 void StatusLine::Set(const QString& text) {
     setText(text);
     repaint();
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QSize size) {
+    auto* button = MakeNamed<QPushButton>(parent, name, caption);
+    StyleButton(button);
+    button->resize(size);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QSize size) {
+    auto* label = MakeNamed<QLabel>(parent, name, caption);
+    if (size.isValid())
+        label->resize(size);
+    else
+        label->adjustSize();
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength) {
+    auto* edit = MakeNamed<QLineEdit>(parent, name);
+    edit->resize(size);
+    edit->setMaxLength(maxLength);
+    return edit;
 }
 
 void SetTabChain(std::initializer_list<QWidget*> widgets) {

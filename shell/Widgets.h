@@ -3,6 +3,10 @@
 #include <QLabel>
 
 #include <initializer_list>
+#include <utility>
+
+class QLineEdit;
+class QPushButton;
 
 namespace kvx {
 
@@ -29,6 +33,19 @@ public:
     explicit StatusLine(QWidget* parent);
     void Set(const QString& text);
 };
+
+// A control under the name the program knows it by.
+template <typename Widget, typename... Args>
+Widget* MakeNamed(QWidget* parent, const char* name, Args&&... args) {
+    auto* widget = new Widget(std::forward<Args>(args)..., parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QSize size);
+// Without a size the label takes the size its text needs.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QSize size = {});
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength = 32767);
 
 // Sets the order in which Tab visits the controls.
 void SetTabChain(std::initializer_list<QWidget*> widgets);

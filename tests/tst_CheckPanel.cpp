@@ -15,6 +15,7 @@
 #include "QRDL2Tmstr.h"
 #include "Records.h"
 #include "Seams.h"
+#include "WindowDriver.h"
 
 using namespace kvx;
 using namespace kvx::testing;
@@ -25,37 +26,19 @@ namespace {
 
 constexpr int kNumkey = 33;
 
-struct CheckFixture {
-    TestShell shell;
-    PPData1 data;
-    std::unique_ptr<TFormQRDLmstr> window;
+struct CheckFixture : WindowDriver<TFormQRDLmstr> {
     int ends = 0;
 
-    fs::path folder() const { return shell.context.dataFolder; }
-
-    bool Open(int records) {
-        if (!WriteRecords(folder(), records, kNumkey, data.random)) return false;
-        return OpenWindow();
-    }
+    bool Open(int records) { return WriteRecords(folder(), records, kNumkey, data.random) && OpenWindow(); }
     bool OpenWindow() {
-        window = std::make_unique<TFormQRDLmstr>(data, shell.context);
+        const bool active = WindowDriver::OpenWindow();
         window->SetEndAction([this] { ++ends; });
-        window->show();
-        return QTest::qWaitForWindowActive(window.get());
+        return active;
     }
-    template <typename T = QWidget>
-    T* Child(const char* name) const {
-        return window->findChild<T*>(name);
-    }
-    QPushButton* Button(const char* name) const { return Child<QPushButton>(name); }
-    QLineEdit* Field(const char* name) const { return Child<QLineEdit>(name); }
-    QString Status() const { return Child<QLabel>("StatusBar1")->text(); }
-    QWidget* Focus() const { return QApplication::focusWidget(); }
     void Click(const char* name) { QTest::mouseClick(Child(name), Qt::LeftButton); }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(Focus() ? Focus() : window.get(), Qt::Key(key), modifiers);
     }
-    void PressEnter() { Key(Qt::Key_Return); }
 
     // CHECK, the Numkey and SHOW, as a user types them.
     void Show(const QString& numkey = QString::number(kNumkey)) {

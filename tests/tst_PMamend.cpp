@@ -14,6 +14,7 @@
 #include "RecordFile.h"
 #include "Records.h"
 #include "Seams.h"
+#include "WindowDriver.h"
 
 using namespace kvx;
 using namespace kvx::testing;
@@ -23,33 +24,9 @@ namespace {
 
 constexpr int kNumkey = 61;
 
-struct AmendFixture {
-    TestShell shell;
-    PPData1 data;
-    std::unique_ptr<TFormPPAMEND> window;
-
-    fs::path folder() const { return shell.context.dataFolder; }
-
-    bool Open(int records) {
-        if (!WriteRecords(folder(), records, kNumkey, data.random)) return false;
-        return OpenWindow();
-    }
-    bool OpenWindow() {
-        window = std::make_unique<TFormPPAMEND>(data, shell.context);
-        window->show();
-        return QTest::qWaitForWindowActive(window.get());
-    }
-    QLineEdit* Field(const char* name) const { return window->findChild<QLineEdit*>(name); }
-    QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(name); }
-    QString Status() const { return window->findChild<QLabel*>("StatusBar1")->text(); }
-    QString Verification() const { return window->findChild<QLabel*>("Label5")->text(); }
-    QWidget* Focus() const { return QApplication::focusWidget(); }
-    void PressEnter() { QTest::keyClick(Focus(), Qt::Key_Return); }
-    void TypeAndEnter(const char* field, const QString& text) {
-        Field(field)->setFocus();
-        Field(field)->setText(text);
-        PressEnter();
-    }
+struct AmendFixture : WindowDriver<TFormPPAMEND> {
+    bool Open(int records) { return WindowDriver::Open(records, kNumkey); }
+    QString Verification() const { return Child<QLabel>("Label5")->text(); }
     void ConfirmNumkey(int numkey = kNumkey) {
         QTest::keyClicks(Field("MaskEdit4"), QString::number(numkey));
         PressEnter();

@@ -14,6 +14,7 @@
 #include "RecordFile.h"
 #include "Records.h"
 #include "Seams.h"
+#include "WindowDriver.h"
 
 using namespace kvx;
 using namespace kvx::testing;
@@ -21,32 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct InputFixture {
-    TestShell shell;
-    PPData1 data;
-    std::unique_ptr<TFormPMINPUT> window;
+struct InputFixture : WindowDriver<TFormPMINPUT> {
+    bool Open(int existingRecords = 0, int numkey = 17) { return WindowDriver::Open(existingRecords, numkey); }
+    QString Verification() const { return Child<QLabel>("Label5")->text(); }
 
-    fs::path folder() const { return shell.context.dataFolder; }
-
-    bool Open(int existingRecords = 0, int numkey = 17) {
-        if (!WriteRecords(folder(), existingRecords, numkey, data.random)) return false;
-        window = std::make_unique<TFormPMINPUT>(data, shell.context);
-        window->show();
-        return QTest::qWaitForWindowActive(window.get());
-    }
-    QLineEdit* Field(const char* name) const { return window->findChild<QLineEdit*>(name); }
-    QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(name); }
-    QString Status() const { return window->findChild<QLabel*>("StatusBar1")->text(); }
-    QString Verification() const { return window->findChild<QLabel*>("Label5")->text(); }
-    QWidget* Focus() const { return QApplication::focusWidget(); }
-
-    void PressEnter() { QTest::keyClick(Focus(), Qt::Key_Return); }
-    void TypeAndEnter(const char* field, const QString& text) {
-        QLineEdit* edit = Field(field);
-        edit->setFocus();
-        edit->setText(text);
-        PressEnter();
-    }
     // Numkey, CONFIRM and the answer to the question, as a user would.
     void ConfirmNumkey(const QString& numkey, bool showPrevious = false) {
         shell.messages.answers.push_back(showPrevious);
