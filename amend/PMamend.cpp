@@ -108,6 +108,7 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     if (!LoadRawView()) return;
     ShowVerification(serial, stored);
     ButtonNEXT->show();
+    ButtonNEXT->setFocus(Qt::OtherFocusReason);  // Enter goes on to the next amendment
     BuildLookupTable();
     RichEdit1->setVisible(!data_.RecordLineTable.empty());
 }

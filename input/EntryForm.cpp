@@ -45,6 +45,7 @@ void EntryForm::BuildControls() {
     PaintBackground(GroupBox1, InfoBackground());
     GroupBox1->hide();
     Memo1 = MakeNamed<QPlainTextEdit>(GroupBox1, "Memo1");
+    Memo1->setTabChangesFocus(true);  // Tab leaves a memo, as in every other control
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit1 = MakeNamed<QTextEdit>(GroupBox1, "RichEdit1");

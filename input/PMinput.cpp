@@ -95,6 +95,7 @@ void TFormPMINPUT::ButtonCONFIRMClick() {
     ButtonDECRYPT->setVisible(check.mark == 'Y');
     if (serial < kMaxSerial) {
         ButtonNEXT->show();
+        ButtonNEXT->setFocus(Qt::OtherFocusReason);  // Enter goes on to the next record
     } else {
         context_.messages.ShowMessage(this, "Total record of password reached maximum 999");
         BarStoring();

@@ -147,6 +147,7 @@ void TFormQRDLmstr::BuildNotePage() {
     ButtonCLOSE = MakeButton(GroupBox1, "ButtonCLOSE", "CLOSE", {90, 32});
     connect(ButtonCLOSE, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCLOSEClick);
     Memo1 = MakeNamed<QPlainTextEdit>(GroupBox1, "Memo1");
+    Memo1->setTabChangesFocus(true);  // Tab leaves a memo, as in every other control
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setPlainText(NoteText().join('\n'));
@@ -165,6 +166,7 @@ void TFormQRDLmstr::BuildCheckPanel() {
     ButtonCONFIRM = MakeButton(GroupBox2, "ButtonCONFIRM", "SHOW", {100, 32});
     ButtonCONFIRM->hide();
     Memo2 = MakeNamed<QPlainTextEdit>(GroupBox2, "Memo2");
+    Memo2->setTabChangesFocus(true);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ButtonDATA = MakeButton(GroupBox2, "ButtonDATA", "INTERNET", {90, 32});

@@ -100,6 +100,7 @@ void TestInputWindow::firstRecordGetsSerial001WithoutAQuestion() {
     QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
     QVERIFY(f.Button("ButtonDECRYPT")->isVisible());
     QVERIFY(f.Button("ButtonNEXT")->isVisible());
+    QCOMPARE(f.Focus(), f.Button("ButtonNEXT"));
     QVERIFY(!f.Button("ButtonCONFIRM")->isVisible());
     QCOMPARE(f.Status(), QString("Encryption in progress, please wait"));
 }
