@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QLockFile>
 
 #include <cstdio>
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("korvane-riruz");
     QApplication::setApplicationDisplayName(kvx::ApplicationTitle());
-    QGuiApplication::setDesktopFileName("korvane-riruz");
+    QGuiApplication::setDesktopFileName(KVX_APP_ID);
+    QApplication::setWindowIcon(QIcon(kvx::DrawLogo()));
 
     kvx::PPData1 data;
     kvx::QtMessageBoxes messages;

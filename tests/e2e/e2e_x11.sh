@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The whole program the way a person meets it: a real window on a real X
+# server (Xvfb), driven by keystrokes only (xdotool), the clipboard read by
+# another program (xclip), the browser reached through the URL handler.
+# Never touches the user's data folder or display.
+# Usage: e2e_x11.sh PROGRAM KVX_RECORDS
+set -u
+program=$1
+records=$2
+
+for tool in Xvfb xdotool xclip; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed, so there is no X server to drive the program in."
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
+    import -window root "${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" 2>/dev/null &&
+      echo "screen saved in ${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" >&2
+  fi
+  exit 1
+}
+
+# A display of our own.
+display=""
+for n in $(seq 91 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# Everything the program may write stays in the work folder; the browser is a stand-in.
+mkdir -p "$work/bin" "$work/data" "$work/run"
+chmod 700 "$work/run"
+cat >"$work/bin/xdg-open" <<STANDIN
+#!/bin/sh
+printf '%s\n' "\$1" >>"$work/opened"
+STANDIN
+chmod +x "$work/bin/xdg-open"
+export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work" PATH="$work/bin:$PATH"
+folder="$work/data/KVX"
+numkey=42
+
+key() { xdotool key --delay 60 "$@"; sleep 0.3; }
+typ() { xdotool type --delay 40 "$1"; sleep 0.2; }
+focus_window() {  # focus_window TITLE-PART: waits for the window and gives it the keyboard
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
+  [ -n "$id" ] || fail "no window named like '$1'"
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.5
+  echo "$id"
+}
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+expect_clipboard() {  # expect_clipboard TEXT WHAT
+  for _ in $(seq 50); do [ "$(clipboard)" = "$1" ] && return 0; sleep 0.1; done
+  fail "$2: the clipboard holds '$(clipboard)', expected '$1'"
+}
+record_count() { "$records" "$folder" "$numkey" 2>/dev/null | wc -l; }
+expect_records() {  # expect_records COUNT
+  for _ in $(seq 100); do [ "$(record_count)" -eq "$1" ] && return 0; sleep 0.1; done
+  fail "expected $1 records in the file, found $(record_count)"
+}
+expect_record() {  # expect_record SERIAL WEBSITE LOGIN PASSWORD
+  local line
+  line=$("$records" "$folder" "$numkey" | sed -n "$(( 10#$1 ))p")
+  [ "$line" = "$(printf '%s\t%s\t%s\t%s' "$1" "$2" "$3" "$4")" ] || fail "record $1 reads '$line'"
+}
+
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+main=$(focus_window "KORVANE RIRUZ VERSION 2.0")
+[ -f "$folder/QRDB.txt" ] || fail "the record file was not created at $folder"
+
+echo "INPUT: three records under one Numkey"
+key Return
+focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null
+typ "$numkey"; key Return Return
+store() {  # store WEBSITE LOGIN PASSWORD COUNT
+  typ "$1"; key Return
+  typ "$2"; key Return
+  typ "$3"; key Return
+  key Return
+  expect_records "$4"
+}
+store "https://bank.example" "alice" 'S3cret!pw' 1
+key Return
+store "shop.example/login" "4711" "pw2" 2
+key Return
+store "mail.example" "carol" "0123456789abcdeF" 3
+expect_record 001 "https://bank.example" "alice" 'S3cret!pw'
+expect_record 002 "shop.example/login" "4711" "pw2"
+expect_record 003 "mail.example" "carol" "0123456789abcdeF"
+grep -q '^001 ' "$folder/QRDB.txt" || fail "the first record does not begin with 001"
+key Escape
+sleep 0.5
+
+echo "CHECK and INTERNET: clipboard, browser, end"
+focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+key Tab Tab Return          # INPUT -> AMEND -> CHECK
+typ "$numkey"; key Return Return
+key Tab Return              # on to INTERNET
+key F4
+expect_clipboard "alice" "F4"
+key F5
+expect_clipboard 'S3cret!pw' "F5"
+xclip -o -selection clipboard -t TARGETS | grep -q 'x-kde-passwordManagerHint' ||
+  fail "the copy does not carry the password manager hint"
+key F2
+for _ in $(seq 50); do [ -s "$work/opened" ] && break; sleep 0.1; done
+[ "$(cat "$work/opened" 2>/dev/null)" = "https://bank.example" ] ||
+  fail "the browser got '$(cat "$work/opened" 2>/dev/null)'"
+expect_clipboard "https://bank.example" "F2"
+width=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p')
+[ "$width" -lt 1280 ] || fail "F2 did not make the window compact (width $width)"
+key F6
+expect_clipboard "end" "F6"
+key Tab Return              # INTERNET -> EXIT
+sleep 0.5
+
+echo "AMEND: record 2 changed in place"
+cp "$folder/QRDB.txt" "$work/before.txt"
+focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+key Tab Return              # INPUT -> AMEND
+focus_window "AMEND DATA WITH NUMKEY" >/dev/null
+typ "$numkey"; key Return Return
+typ "2"; key Return
+key ctrl+a; typ "shop.example/new"; key Return
+key ctrl+a; typ "bob"; key Return
+key ctrl+a; typ 'n3wPass!'; key Return
+key Return
+for _ in $(seq 100); do ! cmp -s "$folder/QRDB.txt" "$work/before.txt" && break; sleep 0.1; done
+expect_record 002 "shop.example/new" "bob" 'n3wPass!'
+for range in 1,4 9,12; do
+  cmp -s <(sed -n "${range}p" "$work/before.txt") <(sed -n "${range}p" "$folder/QRDB.txt") ||
+    fail "lines $range of the record file changed"
+done
+[ "$(sed -n 5p "$folder/QRDB.txt" | tr -d '\r')" = "002 shop.example/new" ] || fail "record 2's website line"
+key Escape
+sleep 0.5
+
+echo "CHECK shows the new values; F7 ends the program"
+focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+key Tab Return              # AMEND -> CHECK
+typ "$numkey"; key Return Return
+key Tab Return              # INTERNET
+key Up                      # record 2
+key F4
+expect_clipboard "bob" "F4 after the amendment"
+key F5
+expect_clipboard 'n3wPass!' "F5 after the amendment"
+key F7
+for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$program_pid"
+status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "F7 ended the program with exit code $status"
+echo "1 passed, 0 failed"
