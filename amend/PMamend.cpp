@@ -23,7 +23,7 @@ TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent
     : EntryForm(data, context, AmendWindowLayout(), parent) {
     setObjectName("FormPPAMEND");
     setWindowTitle(Caption());
-    Label6 = MakeLabel(GroupBox1, "Label6", "RECORD NUM", {92, 16});
+    Label6 = MakeLabel(GroupBox1, "Label6", "RECORD NUM");
     MaskEditRECNUM = MakeEdit(GroupBox1, "MaskEditRECNUM", {73, 24});
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->hide();
     RichEdit1->show();

@@ -54,12 +54,12 @@ void EntryForm::BuildControls() {
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit1->setFocusPolicy(Qt::NoFocus);
     RichEdit1->hide();
-    Label1 = MakeLabel(GroupBox1, "Label1", "Website or reference (Max. 90)", {181, 16});
+    Label1 = MakeLabel(GroupBox1, "Label1", "Website or reference (Max. 90)");
     MaskEdit1 = MakeEdit(GroupBox1, "MaskEdit1", {681, 24}, kMaxWebsiteLength);
     AcceptWindows1252Only(MaskEdit1);
-    Label2 = MakeLabel(GroupBox1, "Label2", "Login Name (Max. 50)", {129, 16});
+    Label2 = MakeLabel(GroupBox1, "Label2", "Login Name (Max. 50)");
     MaskEdit2 = MakeEdit(GroupBox1, "MaskEdit2", {313, 24}, kMaxLoginLength);
-    Label3 = MakeLabel(GroupBox1, "Label3", "Password (Max 16)", {113, 16});
+    Label3 = MakeLabel(GroupBox1, "Label3", "Password (Max 16)");
     MaskEdit3 = MakeEdit(GroupBox1, "MaskEdit3", {160, 24}, kMaxPasswordLength);
     ButtonCONFIRM = MakeButton(GroupBox1, "ButtonCONFIRM", "CONFIRM", {100, 32});
     ButtonNEXT = MakeButton(GroupBox1, "ButtonNEXT", "NEXT", {100, 32});
@@ -71,7 +71,7 @@ void EntryForm::BuildControls() {
     StatusBar1 = new StatusLine(Panel1);
 
     GroupBox2 = MakeNamed<QGroupBox>(Panel1, "GroupBox2", QStringLiteral("Enter your Numkey"));
-    Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)", {96, 16});
+    Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)");
     MaskEdit4 = MakeEdit(GroupBox2, "MaskEdit4", {36, 24}, 3);
     ButtonNUMCONFIRM = MakeButton(GroupBox2, "ButtonNUMCONFIRM", "CONFIRM", {90, 32});
     ButtonNUMCONFIRM->hide();
@@ -116,8 +116,7 @@ bool EntryForm::LoadRawView() {
     // anew, unless the user typed into the view, which a reload wipes.
     if (Memo1->document()->isEmpty() || Memo1->document()->isModified() || !UpdateRawView(shown)) FillRawView();
     Memo1->document()->setModified(false);
-    Memo1->moveCursor(QTextCursor::End);
-    Memo1->ensureCursorVisible();
+    ShowLastLine(Memo1);
     return true;
 }
 

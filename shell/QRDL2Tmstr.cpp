@@ -184,6 +184,7 @@ void TFormQRDLmstr::BuildCheckPanel() {
 
 void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
     GroupBox3 = MakeNamed<QGroupBox>(parent, "GroupBox3", QStringLiteral("Input serial and click for copying to clipboard"));
+    PaintBackground(GroupBox3, InfoBackground());  // opaque: in compact mode it lies over the list
     QPalette red = GroupBox3->palette();
     red.setColor(QPalette::WindowText, kRed);
     GroupBox3->setPalette(red);
@@ -297,8 +298,7 @@ void TFormQRDLmstr::ButtonCHECKClick() {
     lines.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
     for (const std::string& line : data_.RecordLineTable) lines << FromWindows1252(line);
     Memo2->setPlainText(lines.join('\n'));
-    Memo2->moveCursor(QTextCursor::End);
-    Memo2->ensureCursorVisible();
+    ShowLastLine(Memo2);
     StatusBar1->Set("Please select from the table");
     MaskEdit4->setFocus(Qt::OtherFocusReason);
 }

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "Look.h"
@@ -46,6 +47,12 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength
     edit->resize(size);
     edit->setMaxLength(maxLength);
     return edit;
+}
+
+void ShowLastLine(QPlainTextEdit* memo) {
+    memo->moveCursor(QTextCursor::End);
+    memo->moveCursor(QTextCursor::StartOfBlock);
+    memo->ensureCursorVisible();
 }
 
 void SetTabChain(std::initializer_list<QWidget*> widgets) {

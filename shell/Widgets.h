@@ -6,6 +6,7 @@
 #include <utility>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace kvx {
@@ -46,6 +47,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 // Without a size the label takes the size its text needs.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QSize size = {});
 QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength = 32767);
+
+// Brings a memo's last line into view, from its start.
+void ShowLastLine(QPlainTextEdit* memo);
 
 // Sets the order in which Tab visits the controls.
 void SetTabChain(std::initializer_list<QWidget*> widgets);

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libbenchmark-dev
   clang locales
+  xvfb xdotool xclip
+  appstream desktop-file-utils dpkg-dev
 )
 
 as_root() {

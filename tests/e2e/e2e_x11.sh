@@ -15,61 +15,11 @@ for tool in Xvfb xdotool xclip; do
   fi
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
-    import -window root "${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" 2>/dev/null &&
-      echo "screen saved in ${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" >&2
-  fi
-  exit 1
-}
-
-# A display of our own.
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free X display number"
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-# Everything the program may write stays in the work folder; the browser is a stand-in.
-mkdir -p "$work/bin" "$work/data" "$work/run"
-chmod 700 "$work/run"
-cat >"$work/bin/xdg-open" <<STANDIN
-#!/bin/sh
-printf '%s\n' "\$1" >>"$work/opened"
-STANDIN
-chmod +x "$work/bin/xdg-open"
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work" PATH="$work/bin:$PATH"
+source "$(dirname "$0")/x_session.sh"
+start_x_session
 folder="$work/data/KVX"
 numkey=42
 
-key() { xdotool key --delay 60 "$@"; sleep 0.3; }
-typ() { xdotool type --delay 40 "$1"; sleep 0.2; }
-focus_window() {  # focus_window TITLE-PART: waits for the window and gives it the keyboard
-  local id
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
-  [ -n "$id" ] || fail "no window named like '$1'"
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  sleep 0.5
-  echo "$id"
-}
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 expect_clipboard() {  # expect_clipboard TEXT WHAT
   for _ in $(seq 50); do [ "$(clipboard)" = "$1" ] && return 0; sleep 0.1; done

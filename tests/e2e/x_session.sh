@@ -1,0 +1,61 @@
+# Sourced by the scripts that drive the program in a real X window: an X server
+# of their own (Xvfb), a work folder for everything the program writes, a
+# stand-in browser, and keystrokes through xdotool. Sets work, DISPLAY and the
+# XDG folders; cleans up on exit.
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
+    import -window root "${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" 2>/dev/null &&
+      echo "screen saved in ${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" >&2
+  fi
+  exit 1
+}
+
+start_x_session() {
+  local display="" n
+  for n in $(seq 91 160); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+  done
+  [ -n "$display" ] || fail "no free X display number"
+  Xvfb ":$display" -screen 0 "${KVX_SCREEN:-1280x800x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$display"
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+  # Everything the program may write stays in the work folder; the browser is a stand-in.
+  mkdir -p "$work/bin" "$work/data" "$work/run"
+  chmod 700 "$work/run"
+  cat >"$work/bin/xdg-open" <<STANDIN
+#!/bin/sh
+printf '%s\n' "\$1" >>"$work/opened"
+STANDIN
+  chmod +x "$work/bin/xdg-open"
+  export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work" PATH="$work/bin:$PATH"
+}
+
+key() { xdotool key --delay 60 "$@"; sleep 0.3; }
+typ() { xdotool type --delay 40 "$1"; sleep 0.2; }
+
+# focus_window TITLE-PART: waits for the window, gives it the keyboard, prints its id.
+focus_window() {
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
+  [ -n "$id" ] || fail "no window named like '$1'"
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.5
+  echo "$id"
+}
