@@ -78,9 +78,16 @@ struct Files {
         fs::remove_all(master, ignored);
         fs::remove_all(work, ignored);
     }
+    // The work folder holds the 998 records again.
     void Reset() const {
         fs::create_directories(work);
         fs::copy_file(kvx::RecordFilePath(master), kvx::RecordFilePath(work), fs::copy_options::overwrite_existing);
+    }
+    // The work folder holds a full file of 999 records.
+    void ResetFull() const {
+        Reset();
+        kvx::RandomSource random;
+        if (kvx::AppendRecord(work, SampleRecord(999, random))) throw std::runtime_error("cannot append record 999");
     }
 };
 
@@ -131,9 +138,7 @@ void BM_AppendFourLinesFlushed(benchmark::State& state) {
 BENCHMARK(BM_AppendFourLinesFlushed)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFileLines(benchmark::State& state) {
-    gFiles->Reset();
-    kvx::RandomSource random;
-    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    gFiles->ResetFull();
     std::vector<std::string> lines;
     for (auto _ : state) {
         kvx::ReadRecordLines(gFiles->work, lines);
@@ -144,9 +149,7 @@ void BM_ReadFileLines(benchmark::State& state) {
 BENCHMARK(BM_ReadFileLines)->Unit(benchmark::kMillisecond);
 
 void BM_FillPlainTextInOneGo(benchmark::State& state) {
-    gFiles->Reset();
-    kvx::RandomSource random;
-    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    gFiles->ResetFull();
     std::vector<std::string> lines;
     kvx::ReadRecordLines(gFiles->work, lines);
     QPlainTextEdit view;
@@ -166,9 +169,7 @@ BENCHMARK(BM_FillPlainTextInOneGo)->Unit(benchmark::kMillisecond);
 // SHOW over the full file: decipher every record, fill the list and
 // ListedRecords, against deciphering alone and filling a list alone.
 void BM_Show999(benchmark::State& state) {
-    gFiles->Reset();
-    kvx::RandomSource random;
-    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    gFiles->ResetFull();
     SilentMessages messages;
     NoBrowser browser;
     kvx::ShellContext context{gFiles->work, messages, browser};
@@ -193,9 +194,7 @@ void BM_Show999(benchmark::State& state) {
 BENCHMARK(BM_Show999)->Unit(benchmark::kMillisecond);
 
 void BM_DecipherAll999(benchmark::State& state) {
-    gFiles->Reset();
-    kvx::RandomSource random;
-    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    gFiles->ResetFull();
     std::vector<std::string> lines;
     kvx::ReadRecordLines(gFiles->work, lines);
     for (auto _ : state) {
@@ -240,11 +239,9 @@ void BM_AmendMiddleRecord999(benchmark::State& state) {
     NoBrowser browser;
     kvx::ShellContext context{gFiles->work, messages, browser};
     kvx::PPData1 data;
-    kvx::RandomSource random;
     for (auto _ : state) {
         state.PauseTiming();
-        gFiles->Reset();
-        kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+        gFiles->ResetFull();
         auto window = std::make_unique<kvx::TFormPPAMEND>(data, context);
         window->show();
         if (!QTest::qWaitForWindowActive(window.get())) state.SkipWithError("the amend window did not become active");
@@ -275,9 +272,7 @@ void BM_AmendMiddleRecord999(benchmark::State& state) {
 BENCHMARK(BM_AmendMiddleRecord999)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFileFlushed(benchmark::State& state) {
-    gFiles->Reset();
-    kvx::RandomSource random;
-    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    gFiles->ResetFull();
     std::string bytes;
     kvx::ReadWholeFile(kvx::RecordFilePath(gFiles->work), bytes);
     const fs::path copy = gFiles->work / "copy.txt";
@@ -294,9 +289,7 @@ void BM_CopyFileFlushed(benchmark::State& state) {
 BENCHMARK(BM_CopyFileFlushed)->Unit(benchmark::kMillisecond);
 
 void BM_BuildList999(benchmark::State& state) {
-    gFiles->Reset();
-    kvx::RandomSource random;
-    kvx::AppendRecord(gFiles->work, SampleRecord(999, random));
+    gFiles->ResetFull();
     std::vector<std::string> lines;
     kvx::ReadRecordLines(gFiles->work, lines);
     QTextEdit view;
