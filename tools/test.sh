@@ -11,6 +11,7 @@ options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${KVX_SANITIZE:-0}" = 1 ]; then
   build_dir=build-asan
   options+=(-DKVX_SANITIZE=ON)
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 fi
 
 cmake -S . -B "$build_dir" -G Ninja "${options[@]}"

@@ -16,6 +16,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAILED: $*" >&2
+  [ -s "$work/program.log" ] && { echo "--- the program said:" >&2; tail -n 40 "$work/program.log" >&2; }
   if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
     import -window root "${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" 2>/dev/null &&
       echo "screen saved in ${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" >&2
