@@ -1,7 +1,6 @@
 #include "PMamend.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,8 +9,6 @@
 #include <algorithm>
 
 #include "DesignLayout.h"
-#include "FormBehaviour.h"
-#include "NumkeyCipher.h"
 #include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"

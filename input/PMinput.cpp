@@ -1,20 +1,15 @@
 #include "PMinput.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 
 #include "DesignLayout.h"
-#include "FormBehaviour.h"
-#include "Look.h"
-#include "NumkeyCipher.h"
 #include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"
-#include "getSCALE.h"
 
 namespace kvx {
 

@@ -4,11 +4,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "Look.h"
+#include "RecordFile.h"
 
 namespace kvx {
 
@@ -39,13 +42,6 @@ void CopySecretToClipboard(const QString& text) {
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
-}  // namespace kvx
-
-#include <QLockFile>
-
-#include "RecordFile.h"
-
-namespace kvx {
 
 std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolder, bool& heldElsewhere) {
     heldElsewhere = false;
@@ -56,11 +52,6 @@ std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolde
     return nullptr;
 }
 
-}  // namespace kvx
-
-#include <QRegularExpression>
-
-namespace kvx {
 
 WebAddress ToWebAddress(const QString& website) {
     const QString text = website.trimmed();

@@ -8,6 +8,7 @@
 
 #include "FileOps.h"
 
+class QLockFile;
 class QWidget;
 
 namespace kvx {
@@ -57,21 +58,11 @@ std::filesystem::path DefaultDataFolder();
 // as a secret so that clipboard history tools leave it out.
 void CopySecretToClipboard(const QString& text);
 
-}  // namespace kvx
-
-class QLockFile;
-
-namespace kvx {
-
 // Holds the data folder for this process alone while the result lives. Empty,
 // with heldElsewhere set, when another running instance holds it; empty
 // without it when the lock could not be made at all (the folder's own error
 // then shows at activation).
 std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolder, bool& heldElsewhere);
-
-}  // namespace kvx
-
-namespace kvx {
 
 // A record's website as the browser gets it: a text without a scheme gets
 // "https://" in front, as a browser's address bar would do; only http and
