@@ -18,7 +18,7 @@ shot() { sleep 0.7; import -window root "$out/$1.png"; echo "$out/$1.png"; }
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+focus_window "Web site:" >/dev/null
 shot 1-main-window
 
 # The NOTE label, at its design place scaled to a 768-pixel screen.
@@ -38,7 +38,7 @@ typ "library card"; key Return; typ "reader-19"; key Return; typ "b00ks!"; key R
 shot 3-input-window
 key Escape
 
-focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+focus_window "Web site:" >/dev/null
 key Tab Tab Return; typ 7; key Return Return
 shot 4-check-list
 key Tab Return
@@ -47,7 +47,7 @@ key F3
 shot 6-compact-mode
 key F6; key Tab Return
 
-focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+focus_window "Web site:" >/dev/null
 key Tab Return
 focus_window "AMEND DATA" >/dev/null
 typ 7; key Return Return; typ 2; key Return

@@ -38,7 +38,7 @@ expect_record() {  # expect_record SERIAL WEBSITE LOGIN PASSWORD
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-main=$(focus_window "KORVANE RIRUZ VERSION 2.0")
+main=$(focus_window "Web site:") || exit 1
 [ -f "$folder/QRDB.txt" ] || fail "the record file was not created at $folder"
 
 echo "INPUT: three records under one Numkey"
@@ -65,7 +65,7 @@ key Escape
 sleep 0.5
 
 echo "CHECK and INTERNET: clipboard, browser, end"
-focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+focus_window "Web site:" >/dev/null
 key Tab Tab Return          # INPUT -> AMEND -> CHECK
 typ "$numkey"; key Return Return
 key Tab Return              # on to INTERNET
@@ -89,7 +89,7 @@ sleep 0.5
 
 echo "AMEND: record 2 changed in place"
 cp "$folder/QRDB.txt" "$work/before.txt"
-focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+focus_window "Web site:" >/dev/null
 key Tab Return              # INPUT -> AMEND
 focus_window "AMEND DATA WITH NUMKEY" >/dev/null
 typ "$numkey"; key Return Return
@@ -109,7 +109,7 @@ key Escape
 sleep 0.5
 
 echo "CHECK shows the new values; F7 ends the program"
-focus_window "KORVANE RIRUZ VERSION 2.0" >/dev/null
+focus_window "Web site:" >/dev/null
 key Tab Return              # AMEND -> CHECK
 typ "$numkey"; key Return Return
 key Tab Return              # INTERNET
