@@ -93,19 +93,25 @@ struct Files {
 
 Files* gFiles = nullptr;
 
-void BM_ConfirmRecord999(benchmark::State& state) {
+// What a window needs around it: silent message boxes, no browser, the work
+// folder, and the shared values.
+struct Shell {
     SilentMessages messages;
     NoBrowser browser;
     kvx::ShellContext context{gFiles->work, messages, browser};
     kvx::PPData1 data;
+};
+
+void BM_ConfirmRecord999(benchmark::State& state) {
+    Shell shell;
     for (auto _ : state) {
         state.PauseTiming();
         gFiles->Reset();
-        auto window = std::make_unique<kvx::TFormPMINPUT>(data, context);
+        auto window = std::make_unique<kvx::TFormPMINPUT>(shell.data, shell.context);
         window->show();
         auto field = [&](const char* name) { return window->findChild<QLineEdit*>(name); };
         // The Numkey as its field's rule would accept it; CONFIRM takes the three boxes as they are.
-        data.numkeyValue = kNumkey;
+        shell.data.numkeyValue = kNumkey;
         window->findChild<QPushButton*>("ButtonNUMCONFIRM")->click();
         field("MaskEdit1")->setText("https://last.example.com");
         field("MaskEdit2")->setText("last-user");
@@ -118,7 +124,7 @@ void BM_ConfirmRecord999(benchmark::State& state) {
         state.PauseTiming();
         std::vector<std::string> lines;
         kvx::ReadRecordLines(gFiles->work, lines);
-        if (lines.size() != 999 * 4 || !messages.errors.isEmpty()) state.SkipWithError("record 999 was not stored");
+        if (lines.size() != 999 * 4 || !shell.messages.errors.isEmpty()) state.SkipWithError("record 999 was not stored");
         window.reset();
         state.ResumeTiming();
     }
@@ -170,11 +176,8 @@ BENCHMARK(BM_FillPlainTextInOneGo)->Unit(benchmark::kMillisecond);
 // ListedRecords, against deciphering alone and filling a list alone.
 void BM_Show999(benchmark::State& state) {
     gFiles->ResetFull();
-    SilentMessages messages;
-    NoBrowser browser;
-    kvx::ShellContext context{gFiles->work, messages, browser};
-    kvx::PPData1 data;
-    kvx::TFormQRDLmstr window(data, context);
+    Shell shell;
+    kvx::TFormQRDLmstr window(shell.data, shell.context);
     window.show();
     if (!QTest::qWaitForWindowActive(&window)) state.SkipWithError("the main window did not become active");
     window.findChild<QPushButton*>("ButtonCHECK")->click();
@@ -235,14 +238,11 @@ BENCHMARK(BM_InsertColouredLines2998)->Unit(benchmark::kMillisecond);
 // Amending record 500 of 999 end to end, against copying the file with a
 // flush and building the list of its records.
 void BM_AmendMiddleRecord999(benchmark::State& state) {
-    SilentMessages messages;
-    NoBrowser browser;
-    kvx::ShellContext context{gFiles->work, messages, browser};
-    kvx::PPData1 data;
+    Shell shell;
     for (auto _ : state) {
         state.PauseTiming();
         gFiles->ResetFull();
-        auto window = std::make_unique<kvx::TFormPPAMEND>(data, context);
+        auto window = std::make_unique<kvx::TFormPPAMEND>(shell.data, shell.context);
         window->show();
         if (!QTest::qWaitForWindowActive(window.get())) state.SkipWithError("the amend window did not become active");
         auto field = [&](const char* name) { return window->findChild<QLineEdit*>(name); };
@@ -262,8 +262,8 @@ void BM_AmendMiddleRecord999(benchmark::State& state) {
         confirm->click();
 
         state.PauseTiming();
-        if (data.RecordLookupTable.size() != 999 || data.RecordLookupTable[499].password != "Changed!500" ||
-            !messages.errors.isEmpty())
+        if (shell.data.RecordLookupTable.size() != 999 || shell.data.RecordLookupTable[499].password != "Changed!500" ||
+            !shell.messages.errors.isEmpty())
             state.SkipWithError("record 500 was not amended");
         window.reset();
         state.ResumeTiming();
