@@ -11,12 +11,12 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: kvx_records DATA_FOLDER NUMKEY\n", stderr);
+        std::fputs("usage: kvx_dump_records DATA_FOLDER NUMKEY\n", stderr);
         return 2;
     }
     std::vector<std::string> lines;
     if (const kvx::FileStatus failed = kvx::ReadRecordLines(argv[1], lines)) {
-        std::fprintf(stderr, "kvx_records: %s\n", failed->Describe().c_str());
+        std::fprintf(stderr, "kvx_dump_records: %s\n", failed->Describe().c_str());
         return 1;
     }
     const int numkey = std::atoi(argv[2]);
