@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "DesignLayout.h"
+#include "FormBehaviour.h"
 #include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"
@@ -28,9 +29,9 @@ TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent
                  MaskEdit4, ButtonNUMCONFIRM});
 
     behaviour_->SetExitRule(MaskEditRECNUM, [this] { return MaskEditRECNUMExit(); });
-    connect(ButtonNUMCONFIRM, &QPushButton::clicked, this, &TFormPPAMEND::ButtonNUMCONFIRMClick);
-    connect(ButtonCONFIRM, &QPushButton::clicked, this, &TFormPPAMEND::ButtonCONFIRMClick);
-    connect(ButtonNEXT, &QPushButton::clicked, this, &TFormPPAMEND::ButtonNEXTClick);
+    behaviour_->OnClick(ButtonNUMCONFIRM, [this] { ButtonNUMCONFIRMClick(); });
+    behaviour_->OnClick(ButtonCONFIRM, [this] { ButtonCONFIRMClick(); });
+    behaviour_->OnClick(ButtonNEXT, [this] { ButtonNEXTClick(); });
 }
 
 QString TFormPPAMEND::Caption() { return QStringLiteral("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"); }
@@ -41,7 +42,7 @@ void TFormPPAMEND::FormActivate() {
     data_.lastSerial = data_.RecordLineTable.empty() ? 0 : NextSerial(data_.RecordLineTable) - 1;
     if (data_.lastSerial == kMaxSerial) StatusBar1->Set("Record maximum reached, please input Numkey.");
     StatusBar1->Set("Please input Numkey");
-    MaskEdit4->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEdit4);
 }
 
 // The list and the lookup table from the line table, with the confirmed Numkey.
@@ -61,7 +62,7 @@ void TFormPPAMEND::ButtonNUMCONFIRMClick() {
         data_.RecordLookupTable.clear();
     }
     StatusBar1->Set("Please input the record number");
-    MaskEditRECNUM->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEditRECNUM);
 }
 
 FieldExit TFormPPAMEND::MaskEditRECNUMExit() {
@@ -104,15 +105,15 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     RichEdit1->hide();
     if (!LoadRawView()) return;
     ShowVerification(serial, stored);
-    ButtonNEXT->show();
-    ButtonNEXT->setFocus(Qt::OtherFocusReason);  // Enter goes on to the next amendment
+    ShowInPlace(ButtonNEXT);
+    PutFocus(ButtonNEXT);  // Enter goes on to the next amendment
     BuildLookupTable();
     RichEdit1->setVisible(!data_.RecordLineTable.empty());
 }
 
 void TFormPPAMEND::ButtonNEXTClick() {
     ClearBoxesForNext();
-    MaskEditRECNUM->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEditRECNUM);
 }
 
 }  // namespace kvx

@@ -24,14 +24,16 @@ EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& l
     : QDialog(parent), data_(data), context_(context), layout_(layout) {
     ApplyDesignFont(this);
     resize(800, 567);
-    BuildControls();
     behaviour_ = new FormBehaviour(this);
+    behaviour_->SetErrorReporter(RefusalReporter(context_.messages, this));
+    BuildControls();
     rules_ = std::make_unique<FieldRules>(
         data_, EntryControls{MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4, ButtonNUMCONFIRM, ButtonCONFIRM, ButtonRESET,
                              StatusBar1});
     rules_->Install(*behaviour_);
-    connect(ButtonEND, &QPushButton::clicked, this, &EntryForm::ButtonENDClick);
-    connect(ButtonRESET, &QPushButton::clicked, this, &EntryForm::ButtonRESETClick);
+    behaviour_->SetExitControl(ButtonEND);  // END leaves the window whatever a field's rule says
+    behaviour_->OnClick(ButtonEND, [this] { ButtonENDClick(); });
+    behaviour_->OnClick(ButtonRESET, [this] { ButtonRESETClick(); });
 }
 
 void EntryForm::BuildControls() {
@@ -87,7 +89,7 @@ void EntryForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (opened_) return;  // a message box of its own is no new opening
     opened_ = true;
-    FormActivate();
+    behaviour_->Guarded([this] { FormActivate(); });
 }
 
 void EntryForm::resizeEvent(QResizeEvent* event) {
@@ -185,7 +187,7 @@ void EntryForm::ClearBoxesForNext() {
 void EntryForm::ButtonRESETClick() {
     ButtonCONFIRM->hide();
     ButtonRESET->hide();
-    MaskEdit1->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEdit1);
 }
 
 void EntryForm::ButtonENDClick() { reject(); }

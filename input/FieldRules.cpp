@@ -81,8 +81,9 @@ FieldExit FieldRules::PasswordRule() {
     bool complained = false;
     if (!CaptureSecret(Field::Password, complained)) return FieldExit::StayInField();
     controls_.StatusBar1->Set("Press CONFIRM if all input are correct");
-    controls_.ButtonRESET->show();
-    controls_.ButtonCONFIRM->show();
+    // In the places of NEXT and DECRYPT when a stored record is being entered again.
+    ShowInPlace(controls_.ButtonRESET);
+    ShowInPlace(controls_.ButtonCONFIRM);
     return FieldExit::FocusOn(controls_.ButtonCONFIRM);
 }
 
@@ -105,7 +106,7 @@ bool FieldRules::RecheckForStoring() {
         bool complained = false;
         if (!CaptureSecret(field, complained)) {
             if (!complained) controls_.StatusBar1->Set(field == Field::Login ? "Please input Login" : "Please input Password");
-            (field == Field::Login ? controls_.MaskEdit2 : controls_.MaskEdit3)->setFocus(Qt::OtherFocusReason);
+            PutFocus(field == Field::Login ? controls_.MaskEdit2 : controls_.MaskEdit3);
             return false;
         }
     }

@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "DesignLayout.h"
+#include "FormBehaviour.h"
 #include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"
@@ -22,10 +23,10 @@ TFormPMINPUT::TFormPMINPUT(PPData1& data, ShellContext& context, QWidget* parent
     SetTabChain({ButtonEND, MaskEdit1, MaskEdit2, MaskEdit3, ButtonCONFIRM, ButtonNEXT, Memo1, ButtonRESET, ButtonDECRYPT,
                  MaskEdit4, ButtonNUMCONFIRM});
 
-    connect(ButtonNUMCONFIRM, &QPushButton::clicked, this, &TFormPMINPUT::ButtonNUMCONFIRMClick);
-    connect(ButtonCONFIRM, &QPushButton::clicked, this, &TFormPMINPUT::ButtonCONFIRMClick);
-    connect(ButtonNEXT, &QPushButton::clicked, this, &TFormPMINPUT::ButtonNEXTClick);
-    connect(ButtonDECRYPT, &QPushButton::clicked, this, &TFormPMINPUT::ButtonDECRYPTClick);
+    behaviour_->OnClick(ButtonNUMCONFIRM, [this] { ButtonNUMCONFIRMClick(); });
+    behaviour_->OnClick(ButtonCONFIRM, [this] { ButtonCONFIRMClick(); });
+    behaviour_->OnClick(ButtonNEXT, [this] { ButtonNEXTClick(); });
+    behaviour_->OnClick(ButtonDECRYPT, [this] { ButtonDECRYPTClick(); });
 }
 
 QString TFormPMINPUT::Caption() {
@@ -42,7 +43,7 @@ void TFormPMINPUT::FormActivate() {
         return;
     }
     StatusBar1->Set("Please input Numkey");
-    MaskEdit4->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEdit4);
 }
 
 // With 999 records no path may lead to storing another: serials have three digits.
@@ -62,7 +63,7 @@ void TFormPMINPUT::ButtonNUMCONFIRMClick() {
         ListRecords();
     }
     StatusBar1->Set("Please input Website/reference");
-    MaskEdit1->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEdit1);
 }
 
 void TFormPMINPUT::ButtonCONFIRMClick() {
@@ -87,10 +88,10 @@ void TFormPMINPUT::ButtonCONFIRMClick() {
     const Verification check = ShowVerification(serial, stored);
     decipheredLogin_ = check.deciphered.login;
     decipheredPassword_ = check.deciphered.password;
-    ButtonDECRYPT->setVisible(check.mark == 'Y');
+    if (check.mark == 'Y') ShowInPlace(ButtonDECRYPT);
     if (serial < kMaxSerial) {
-        ButtonNEXT->show();
-        ButtonNEXT->setFocus(Qt::OtherFocusReason);  // Enter goes on to the next record
+        ShowInPlace(ButtonNEXT);
+        PutFocus(ButtonNEXT);  // Enter goes on to the next record
     } else {
         context_.messages.ShowMessage(this, "Total record of password reached maximum 999");
         BarStoring();
@@ -100,7 +101,7 @@ void TFormPMINPUT::ButtonCONFIRMClick() {
 void TFormPMINPUT::ButtonNEXTClick() {
     ClearBoxesForNext();
     ButtonDECRYPT->hide();
-    MaskEdit1->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEdit1);
 }
 
 void TFormPMINPUT::ButtonDECRYPTClick() {

@@ -40,6 +40,8 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     setWindowTitle(Caption());
     ApplyDesignFont(this);
     resize(800, 577);
+    behaviour_ = new FormBehaviour(this);
+    behaviour_->SetErrorReporter(RefusalReporter(context_.messages, this));
     BuildMenu();
     BuildNotePage();
     BuildCheckPanel();
@@ -105,14 +107,15 @@ QStringList TFormQRDLmstr::NoteText() {
 }
 
 void TFormQRDLmstr::FormCreate() {
-    behaviour_ = new FormBehaviour(this);
     behaviour_->SetKeyPreview([this](QKeyEvent* key) { FormKeyDown(key); }, [this](QKeyEvent* key) { FormKeyUp(key); });
     behaviour_->SetEnterAction(MaskEdit4, [this] { MaskEdit4Enter(); });
     behaviour_->SetExitRule(MaskEdit4, [this] { return MaskEdit4Exit(); });
     behaviour_->SetExitRule(MaskEditSERIAL, [this] { return MaskEditSERIALExit(); });
-    connect(ButtonCHECK, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCHECKClick);
-    connect(ButtonCONFIRM, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCONFIRMClick);
-    connect(ButtonCHECKEXIT, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCHECKEXITClick);
+    behaviour_->OnClick(ButtonCHECK, [this] { ButtonCHECKClick(); });
+    behaviour_->OnClick(ButtonCONFIRM, [this] { ButtonCONFIRMClick(); });
+    behaviour_->OnClick(ButtonCHECKEXIT, [this] { ButtonCHECKEXITClick(); });
+    behaviour_->SetExitControl(ButtonEND);
+    behaviour_->SetExitControl(ButtonENDB);
     ConnectInternetPanel();
 }
 
@@ -124,20 +127,20 @@ void TFormQRDLmstr::BuildMenu() {
     Image1->setPixmap(DrawLogo());
     Image1->setScaledContents(true);
     Image1->setCursor(Qt::PointingHandCursor);
-    connect(Image1, &ClickableLabel::clicked, this, &TFormQRDLmstr::Image1Click);
+    connect(Image1, &ClickableLabel::clicked, this, [this] { behaviour_->Guarded([this] { Image1Click(); }); });
 
     Label1 = MakeNamed<ClickableLabel>(Panel1, "Label1", QStringLiteral("NOTE"));
     Label1->resize(38, 16);
     Label1->setCursor(Qt::PointingHandCursor);
-    connect(Label1, &ClickableLabel::clicked, this, &TFormQRDLmstr::Label1Click);
+    connect(Label1, &ClickableLabel::clicked, this, [this] { behaviour_->Guarded([this] { Label1Click(); }); });
 
     ButtonINPUT = MakeButton(Panel1, "ButtonINPUT", "INPUT", {120, 48});
     ButtonAMEND = MakeButton(Panel1, "ButtonAMEND", "AMEND", {120, 48});
     ButtonCHECK = MakeButton(Panel1, "ButtonCHECK", "CHECK", {120, 48});
     ButtonEND = MakeButton(Panel1, "ButtonEND", "END", {90, 32});
-    connect(ButtonINPUT, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonINPUTClick);
-    connect(ButtonAMEND, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonAMENDClick);
-    connect(ButtonEND, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonENDClick);
+    behaviour_->OnClick(ButtonINPUT, [this] { ButtonINPUTClick(); });
+    behaviour_->OnClick(ButtonAMEND, [this] { ButtonAMENDClick(); });
+    behaviour_->OnClick(ButtonEND, [this] { ButtonENDClick(); });
 }
 
 void TFormQRDLmstr::BuildNotePage() {
@@ -145,7 +148,7 @@ void TFormQRDLmstr::BuildNotePage() {
     PaintBackground(GroupBox1, kTeal);
     GroupBox1->hide();
     ButtonCLOSE = MakeButton(GroupBox1, "ButtonCLOSE", "CLOSE", {90, 32});
-    connect(ButtonCLOSE, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCLOSEClick);
+    behaviour_->OnClick(ButtonCLOSE, [this] { ButtonCLOSEClick(); });
     Memo1 = MakeNamed<QPlainTextEdit>(GroupBox1, "Memo1");
     Memo1->setTabChangesFocus(true);  // Tab leaves a memo, as in every other control
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -245,7 +248,7 @@ void TFormQRDLmstr::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (activatedOnce_) return;
     activatedOnce_ = true;
-    FormActivate();
+    behaviour_->Guarded([this] { FormActivate(); });
 }
 
 void TFormQRDLmstr::PlaceControlsFor(int screenHeight) {
@@ -300,7 +303,7 @@ void TFormQRDLmstr::ButtonCHECKClick() {
     Memo2->setPlainText(lines.join('\n'));
     ShowLastLine(Memo2);
     StatusBar1->Set("Please select from the table");
-    MaskEdit4->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEdit4);
 }
 
 void TFormQRDLmstr::MaskEdit4Enter() { ButtonCONFIRM->hide(); }

@@ -1,4 +1,5 @@
 // The INTERNET panel of the main window and its keys.
+#include <QAbstractButton>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QWindow>
 
 #include "DesignLayout.h"
+#include "FormBehaviour.h"
 #include "QRDL2Tmstr.h"
 #include "Widgets.h"
 #include "getSCALE.h"
@@ -22,18 +24,15 @@ constexpr auto kChooseSerialText = "Please input the serial number without the h
 using Key = TFormQRDLmstr::ShortcutKey;
 
 void TFormQRDLmstr::ConnectInternetPanel() {
-    connect(ButtonDATA, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonDATAClick);
-    connect(ButtonWEBSITE, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonWEBSITEClick);
-    connect(ButtonCOPYWEB, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonCOPYWEBClick);
-    connect(ButtonLOGIN, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonLOGINClick);
-    connect(ButtonPASS, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonPASSClick);
-    connect(BitBtn1, &QToolButton::clicked, this, &TFormQRDLmstr::BitBtn1Click);
-    connect(BitBtn2, &QToolButton::clicked, this, &TFormQRDLmstr::BitBtn2Click);
-    connect(ButtonNEXT, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonNEXTClick);
-    connect(ButtonTOTOP, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonTOTOPClick);
-    connect(ButtonTOBOTTOM, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonTOBOTTOMClick);
-    connect(ButtonDATACLOSE, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonDATACLOSEClick);
-    connect(ButtonENDB, &QPushButton::clicked, this, &TFormQRDLmstr::ButtonENDBClick);
+    const std::pair<QAbstractButton*, void (TFormQRDLmstr::*)()> handlers[] = {
+        {ButtonDATA, &TFormQRDLmstr::ButtonDATAClick},       {ButtonWEBSITE, &TFormQRDLmstr::ButtonWEBSITEClick},
+        {ButtonCOPYWEB, &TFormQRDLmstr::ButtonCOPYWEBClick}, {ButtonLOGIN, &TFormQRDLmstr::ButtonLOGINClick},
+        {ButtonPASS, &TFormQRDLmstr::ButtonPASSClick},       {BitBtn1, &TFormQRDLmstr::BitBtn1Click},
+        {BitBtn2, &TFormQRDLmstr::BitBtn2Click},             {ButtonNEXT, &TFormQRDLmstr::ButtonNEXTClick},
+        {ButtonTOTOP, &TFormQRDLmstr::ButtonTOTOPClick},     {ButtonTOBOTTOM, &TFormQRDLmstr::ButtonTOBOTTOMClick},
+        {ButtonDATACLOSE, &TFormQRDLmstr::ButtonDATACLOSEClick}, {ButtonENDB, &TFormQRDLmstr::ButtonENDBClick},
+    };
+    for (const auto& [button, handler] : handlers) behaviour_->OnClick(button, [this, handler] { (this->*handler)(); });
 }
 
 void TFormQRDLmstr::SetMarks(std::initializer_list<ShortcutKey> keys, char mark) {
@@ -115,6 +114,7 @@ void TFormQRDLmstr::ButtonDATAClick() {
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5}, 'Y');
     SetMarks({Key::F8, Key::F9}, 'N');
     ButtonNEXT->show();
+    PutFocus(MaskEditSERIAL);  // the next step: choose a record; INTERNET is covered now
 }
 
 FieldExit TFormQRDLmstr::MaskEditSERIALExit() {
@@ -191,7 +191,7 @@ void TFormQRDLmstr::ButtonNEXTClick() {
         hidden->hide();
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
     StatusBar1->Set(kChooseSerialText);
-    MaskEditSERIAL->setFocus(Qt::OtherFocusReason);
+    PutFocus(MaskEditSERIAL);
 }
 
 // Above every window that is not itself kept on top, without moving or
@@ -257,8 +257,8 @@ void TFormQRDLmstr::CopyWebsiteByKey(bool openBrowser) {
 void TFormQRDLmstr::FormKeyDown(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_F1:
-            // Only while the serial field is on screen: the focus cannot go to a hidden field.
-            if (MaskEditSERIAL->isVisible()) ButtonNEXTClick();
+            // Only while the serial field is on screen: the focus cannot go where the user cannot see.
+            if (UserCanReach(MaskEditSERIAL)) ButtonNEXTClick();
             break;
         case Qt::Key_F2:
             if (Armed(Key::F2)) CopyWebsiteByKey(true);

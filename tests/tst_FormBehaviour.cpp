@@ -13,8 +13,9 @@ using namespace kvx;
 
 namespace {
 
-// A small form: a ruled field, a plain field, a hidden field, a button and a
-// second button that a rule may send the focus to.
+// A small form: a ruled field, a plain field, a hidden field, a button, a
+// second button that a rule may send the focus to, a second ruled field, an
+// exit button, and a panel (hidden at first) that covers the first two buttons.
 struct Form {
     QDialog window;
     QLineEdit* ruled = new QLineEdit(&window);
@@ -22,11 +23,19 @@ struct Form {
     QLineEdit* plain = new QLineEdit(&window);
     QPushButton* button = new QPushButton("GO", &window);
     QPushButton* other = new QPushButton("OTHER", &window);
+    QLineEdit* ruled2 = new QLineEdit(&window);
+    QPushButton* exit = new QPushButton("END", &window);
+    QWidget* cover = new QWidget(&window);
+    QPushButton* onCover = new QPushButton("ON COVER", cover);
     FormBehaviour* behaviour = new FormBehaviour(&window);
     FieldExit verdict = FieldExit::Go();
+    FieldExit verdict2 = FieldExit::Go();
     int ruleRuns = 0;
+    int rule2Runs = 0;
     int buttonClicks = 0;
+    int exitClicks = 0;
     QStringList keysDown;
+    QStringList reported;
 
     Form() {
         window.setGeometry(0, 0, 400, 300);
@@ -35,21 +44,48 @@ struct Form {
         plain->setGeometry(10, 70, 100, 24);
         button->setGeometry(10, 100, 80, 30);
         other->setGeometry(100, 100, 80, 30);
-        for (QPushButton* b : {button, other}) StyleButton(b);
+        ruled2->setGeometry(10, 140, 100, 24);
+        exit->setGeometry(10, 240, 80, 30);
+        cover->setGeometry(0, 90, 400, 50);
+        cover->setAutoFillBackground(true);
+        onCover->setGeometry(300, 10, 80, 30);
+        cover->hide();
+        for (QPushButton* b : {button, other, exit, onCover}) StyleButton(b);
         hidden->hide();
         button->setAutoDefault(true);
         button->setDefault(true);  // a dialog's default button must still not fire on Enter in a field
         QObject::connect(button, &QPushButton::clicked, [this] { ++buttonClicks; });
+        behaviour->OnClick(exit, [this] { ++exitClicks; });
+        behaviour->SetExitControl(exit);
         behaviour->SetExitRule(ruled, [this] {
             ++ruleRuns;
             return verdict;
         });
+        behaviour->SetExitRule(ruled2, [this] {
+            ++rule2Runs;
+            return verdict2;
+        });
         behaviour->SetKeyPreview([this](QKeyEvent* key) { keysDown << key->text(); }, [](QKeyEvent*) {});
+        behaviour->SetErrorReporter([this](const QString& text) { reported << text; });
+        QWidget::setTabOrder(other, ruled2);
+        QWidget::setTabOrder(ruled2, exit);
         window.show();
         window.activateWindow();
     }
 
     bool Ready() { return QTest::qWaitForWindowActive(&window); }
+    // A click as the window system delivers it: the focus moves before the press arrives.
+    void RealClick(QWidget* target) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, target->mapTo(&window, target->rect().center()));
+    }
+};
+
+// Counts the focus changes while it lives.
+struct FocusChanges {
+    int count = 0;
+    QMetaObject::Connection connection =
+        QObject::connect(qApp, &QApplication::focusChanged, [this](QWidget*, QWidget*) { ++count; });
+    ~FocusChanges() { QObject::disconnect(connection); }
 };
 
 }  // namespace
@@ -68,6 +104,17 @@ private slots:
     void realClickIsStoppedToo();
     void codeMovingTheFocusRunsTheRule();
     void keyPreviewSeesEachKeyOnceAndSwallowsNone();
+    void refusedClickIntoAnotherRefusingFieldEndsAtOnce_data();
+    void refusedClickIntoAnotherRefusingFieldEndsAtOnce();
+    void coveredControlsAreNeverReached();
+    void focusOnAControlJustCoveredMovesOn();
+    void textIsSelectedWhenFocusComesByKeyOrProgram_data();
+    void textIsSelectedWhenFocusComesByKeyOrProgram();
+    void exitControlActsWhateverTheRuleSays();
+    void throwingStepsBecomeErrorBoxes();
+    void rulesWorkWhenThePlatformThinksNoWindowActive();
+    void heldKeyIsPreviewedOnce();
+    void buttonShownInPlaceHidesTheOneUnderIt();
     void windows1252RoundTrip();
 };
 
@@ -194,6 +241,190 @@ void TestFormBehaviour::keyPreviewSeesEachKeyOnceAndSwallowsNone() {
     QCOMPARE(form.keysDown, (QStringList{"a", "b"}));
     QTest::keyClick(form.plain, Qt::Key_F5);  // not consumed by the edit: travels up to the window
     QCOMPARE(form.keysDown.size(), 3);
+}
+
+// Two fields that both refuse to be left empty: a click from one into the
+// other must end with the focus back in the first, at once, and the second
+// field's rule must not run: its user never left it.
+void TestFormBehaviour::refusedClickIntoAnotherRefusingFieldEndsAtOnce_data() {
+    QTest::addColumn<bool>("realClick");
+    QTest::newRow("click from the window system") << true;
+    QTest::newRow("press sent to the control") << false;
+}
+
+void TestFormBehaviour::refusedClickIntoAnotherRefusingFieldEndsAtOnce() {
+    QFETCH(bool, realClick);
+    Form form;
+    QVERIFY(form.Ready());
+    form.verdict = FieldExit::StayInField();
+    form.verdict2 = FieldExit::StayInField();
+    form.ruled->setFocus();
+    form.ruleRuns = 0;
+    FocusChanges changes;
+    if (realClick)
+        form.RealClick(form.ruled2);
+    else
+        QTest::mouseClick(form.ruled2, Qt::LeftButton);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), form.ruled);
+    QVERIFY2(changes.count <= 2, qPrintable(QString("%1 focus changes").arg(changes.count)));
+    QCOMPARE(form.ruleRuns, 1);
+    QCOMPARE(form.rule2Runs, 0);
+    QTest::keyClicks(form.ruled, "abcdefgh");
+    QCOMPARE(form.ruled->text(), QString("abcdefgh"));
+    QVERIFY(form.ruled2->text().isEmpty());
+}
+
+void TestFormBehaviour::coveredControlsAreNeverReached() {
+    Form form;
+    QVERIFY(form.Ready());
+    form.cover->show();
+    QVERIFY(!UserCanReach(form.button));
+    QVERIFY(!UserCanReach(form.other));
+    QVERIFY(UserCanReach(form.onCover));
+    form.plain->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->metaObject()->className() + QString(":") +
+                       QApplication::focusWidget()->objectName();
+        QVERIFY(QApplication::focusWidget() != form.button && QApplication::focusWidget() != form.other);
+    }
+    QCOMPARE(form.buttonClicks, 0);
+    form.cover->hide();
+    QVERIFY(UserCanReach(form.button));
+}
+
+void TestFormBehaviour::focusOnAControlJustCoveredMovesOn() {
+    Form form;
+    QVERIFY(form.Ready());
+    form.button->setFocus();
+    form.cover->show();  // as a page opened by a click on a picture, which takes no focus
+    QTest::keyClick(form.button, Qt::Key_Return);
+    QCOMPARE(form.buttonClicks, 0);
+    QTRY_VERIFY(QApplication::focusWidget() != form.button);
+    QVERIFY(UserCanReach(QApplication::focusWidget()));
+}
+
+void TestFormBehaviour::textIsSelectedWhenFocusComesByKeyOrProgram_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("Tab") << "tab" << true;
+    QTest::newRow("a handler") << "program" << true;
+    QTest::newRow("a handler, focus already there") << "again" << true;
+    QTest::newRow("refused by the rule") << "refused" << true;
+    QTest::newRow("a click") << "click" << false;
+}
+
+void TestFormBehaviour::textIsSelectedWhenFocusComesByKeyOrProgram() {
+    QFETCH(QString, how);
+    QFETCH(bool, selected);
+    Form form;
+    QVERIFY(form.Ready());
+    form.ruled->setText("500");
+    form.ruled->deselect();
+    if (how == "tab") {
+        form.exit->setFocus();
+        QTest::keyClick(form.exit, Qt::Key_Tab);  // wraps round to the first field
+    } else if (how == "program") {
+        form.plain->setFocus();
+        PutFocus(form.ruled);
+    } else if (how == "again") {
+        form.ruled->setFocus(Qt::MouseFocusReason);
+        form.ruled->deselect();
+        PutFocus(form.ruled);
+    } else if (how == "refused") {
+        form.verdict = FieldExit::StayInField();
+        form.ruled->setFocus(Qt::MouseFocusReason);
+        form.ruled->deselect();
+        QTest::keyClick(form.ruled, Qt::Key_Tab);
+    } else {
+        form.plain->setFocus();
+        form.RealClick(form.ruled);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), form.ruled);
+    QCOMPARE(form.ruled->selectedText() == "500", selected);
+    if (selected) {
+        QTest::keyClicks(form.ruled, "7");
+        QCOMPARE(form.ruled->text(), QString("7"));
+    }
+}
+
+void TestFormBehaviour::exitControlActsWhateverTheRuleSays() {
+    Form form;
+    QVERIFY(form.Ready());
+    form.verdict = FieldExit::StayInField();
+    form.ruled->setFocus();
+    form.ruleRuns = 0;
+    form.RealClick(form.exit);
+    QTRY_COMPARE(form.exitClicks, 1);
+    QCOMPARE(form.ruleRuns, 0);
+    form.ruled->setFocus();
+    QTest::mouseClick(form.exit, Qt::LeftButton);
+    QCOMPARE(form.exitClicks, 2);
+    QCOMPARE(form.ruleRuns, 0);
+}
+
+void TestFormBehaviour::throwingStepsBecomeErrorBoxes() {
+    Form form;
+    QVERIFY(form.Ready());
+    form.behaviour->OnClick(form.other, [] { throw std::invalid_argument("serial outside 1..999"); });
+    form.behaviour->SetExitRule(form.plain, []() -> FieldExit { throw std::runtime_error("rule failed"); });
+    form.other->setFocus();
+    QTest::keyClick(form.other, Qt::Key_Return);
+    QCOMPARE(form.reported, QStringList{"serial outside 1..999"});
+    form.plain->setFocus();
+    QTest::keyClick(form.plain, Qt::Key_Tab);
+    QCOMPARE(form.reported.size(), 2);
+    QCOMPARE(QApplication::focusWidget(), form.plain);  // a rule that failed keeps the user in the field
+}
+
+// Without a window manager, a message box closing can leave Qt believing that
+// no window is active while keys still reach the form.
+void TestFormBehaviour::rulesWorkWhenThePlatformThinksNoWindowActive() {
+    Form form;
+    QVERIFY(form.Ready());
+    form.ruled->setFocus();
+    QApplication::setActiveWindow(nullptr);
+    QVERIFY(!QApplication::focusWidget());
+    form.ruleRuns = 0;
+    QTest::keyClick(form.window.windowHandle(), Qt::Key_Return);
+    QCOMPARE(form.ruleRuns, 1);
+    QCOMPARE(QApplication::focusWidget(), form.plain);
+    QApplication::setActiveWindow(nullptr);
+    form.verdict = FieldExit::StayInField();
+    form.ruled->setFocus();  // a handler's move while nothing is active
+    form.ruleRuns = 0;
+    form.RealClick(form.plain);
+    QTRY_COMPARE(QApplication::focusWidget(), form.ruled);
+    QCOMPARE(form.ruleRuns, 1);
+}
+
+void TestFormBehaviour::heldKeyIsPreviewedOnce() {
+    Form form;
+    QVERIFY(form.Ready());
+    form.plain->setFocus();
+    QTest::keyPress(form.plain, Qt::Key_F5);
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(form.plain, &repeat);
+    }
+    QTest::keyRelease(form.plain, Qt::Key_F5);
+    QCOMPARE(form.keysDown.size(), 1);
+}
+
+void TestFormBehaviour::buttonShownInPlaceHidesTheOneUnderIt() {
+    Form form;
+    QVERIFY(form.Ready());
+    auto* above = new QPushButton("ABOVE", &form.window);
+    above->setGeometry(form.other->geometry().translated(10, 5));
+    above->hide();
+    ShowInPlace(above);
+    QVERIFY(above->isVisible());
+    QVERIFY(!form.other->isVisible());
+    QVERIFY(form.button->isVisible());  // beside it, not under it
+    ShowInPlace(form.other);
+    QVERIFY(!above->isVisible());
 }
 
 void TestFormBehaviour::windows1252RoundTrip() {

@@ -139,9 +139,9 @@ void TestAmendWindow::lookupRefusesSilently() {
     QCOMPARE(f.Field("MaskEditRECNUM")->text(), typed);
     QCOMPARE(f.Status(), QString("Please input the record number"));
     QVERIFY(!f.Field("MaskEdit1")->isVisible());
-    // A click elsewhere does nothing either.
+    // END leaves the window whatever the box holds.
     QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
-    QVERIFY(f.window->isVisible());
+    QVERIFY(!f.window->isVisible());
 }
 
 void TestAmendWindow::numberWithoutARecordCannotBeFound() {

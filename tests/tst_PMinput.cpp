@@ -65,7 +65,7 @@ private slots:
     void emptyLoginKeepsTheFocusSilently();
     void numkeyRule_data();
     void numkeyRule();
-    void clickOnEndWithInvalidNumkeyDoesNothing();
+    void endLeavesWhateverTheNumkeyHolds();
     void skippedFieldStoresNoStaleValue();
     void storingAgainWithoutNextKeysTheNewSerial();
     void failedAppendShowsTheReasonAndNoVerification();
@@ -329,21 +329,13 @@ void TestInputWindow::numkeyRule() {
     }
 }
 
-void TestInputWindow::clickOnEndWithInvalidNumkeyDoesNothing() {
+void TestInputWindow::endLeavesWhateverTheNumkeyHolds() {
     InputFixture f;
     QVERIFY(f.Open());
     QTest::keyClicks(f.Field("MaskEdit4"), "0");
     QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
-    QVERIFY(f.window->isVisible());
-    QCOMPARE(f.Focus(), f.Field("MaskEdit4"));
-    // A valid Numkey sends the focus to CONFIRM, which wins over the click; the next click closes.
-    f.Field("MaskEdit4")->setText("3");
-    QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
-    QCOMPARE(f.Focus(), f.Button("ButtonNUMCONFIRM"));
-    QVERIFY(f.window->isVisible());
-    QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
     QVERIFY(!f.window->isVisible());
-    QCOMPARE(f.window->result(), int(QDialog::Rejected));
+    QCOMPARE(f.data.numkeyValue, 0);  // END ran no rule
 }
 
 // A field the user clicks past never runs its rule; storing must not take the

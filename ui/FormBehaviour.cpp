@@ -1,16 +1,91 @@
 #include "FormBehaviour.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <exception>
 
 namespace kvx {
+namespace {
 
-FormBehaviour::FormBehaviour(QWidget* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+QRect RectInWindow(const QWidget* widget) {
+    if (widget->isWindow()) return widget->rect();
+    return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
+}
+
+// A control that hides what lies under it; a label or a plain container
+// without a background of its own does not.
+bool IsOpaque(const QWidget* widget) {
+    return widget->autoFillBackground() || qobject_cast<const QAbstractButton*>(widget) ||
+           qobject_cast<const QAbstractScrollArea*>(widget) || qobject_cast<const QLineEdit*>(widget);
+}
+
+// True when a shown, opaque sibling above the control (in stacking order)
+// covers all of its visible part.
+bool CoveredBySibling(const QWidget* control, const QRect& visible) {
+    const QObjectList& siblings = control->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(control)) + 1; i < siblings.size(); ++i) {
+        const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+        if (!sibling || sibling->isWindow() || !sibling->isVisible() || !IsOpaque(sibling)) continue;
+        if (RectInWindow(sibling).contains(visible)) return true;
+    }
+    return false;
+}
+
+bool MovesOnLikeTab(const QKeyEvent* event) {
+    const int key = event->key();
+    return (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// A focus given by keyboard or by program, as opposed to a click or the
+// window coming back to the front.
+bool SelectsText(int reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+           reason == Qt::OtherFocusReason;
+}
+
+void SelectWholeText(QWidget* widget, int reason) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && SelectsText(reason)) edit->selectAll();
+}
+
+}  // namespace
+
+bool UserCanReach(const QWidget* control) {
+    if (!control || !control->isVisible() || !control->isEnabled()) return false;
+    const QWidget* window = control->window();
+    QRect visible = RectInWindow(control) & window->rect();
+    for (const QWidget* level = control; level != window && !visible.isEmpty(); level = level->parentWidget()) {
+        visible &= RectInWindow(level->parentWidget());
+        if (!visible.isEmpty() && CoveredBySibling(level, visible)) return false;
+    }
+    return !visible.isEmpty();
+}
+
+void PutFocus(QWidget* control) {
+    control->setFocus(Qt::OtherFocusReason);
+    SelectWholeText(control, Qt::OtherFocusReason);
+}
+
+void ShowInPlace(QAbstractButton* button) {
+    for (QObject* child : button->parentWidget()->children()) {
+        auto* other = qobject_cast<QAbstractButton*>(child);
+        if (other && other != button && other->geometry().intersects(button->geometry())) other->hide();
+    }
+    button->show();
+    button->raise();
+}
+
+FormBehaviour::FormBehaviour(QWidget* form)
+    : QObject(form), form_(form), report_([](const QString& text) { qWarning("%s", qPrintable(text)); }) {
+    qApp->installEventFilter(this);
+}
 
 FormBehaviour::~FormBehaviour() {
     if (qApp) qApp->removeEventFilter(this);
@@ -27,11 +102,59 @@ void FormBehaviour::SetKeyPreview(KeyHandler keyDown, KeyHandler keyUp) {
     keyUp_ = std::move(keyUp);
 }
 
-bool FormBehaviour::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched->isWidgetType() || !form_) return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != form_) return false;
+void FormBehaviour::SetExitControl(QWidget* control) { exitControls_.insert(control); }
 
+void FormBehaviour::OnClick(QAbstractButton* button, std::function<void()> handler) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] { Guarded(handler); });
+}
+
+bool FormBehaviour::Guarded(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& error) {
+        report_(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        report_(QStringLiteral("an unexpected error"));
+    }
+    return false;
+}
+
+bool FormBehaviour::IsMine(const QWidget* widget) const { return widget->window() == form_; }
+
+bool FormBehaviour::eventFilter(QObject* watched, QEvent* event) {
+    if (!form_) return false;
+    if (watched->isWindowType()) return watched == form_->windowHandle() && FilterWindowEvent(event);
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    return IsMine(widget) && FilterWidgetEvent(widget, event);
+}
+
+// Input reaches the window before Qt hands it to a control (and gives the
+// focus for a click): the moment to make the window the active one if the
+// platform has not, so that focus changes and rules work as ever.
+bool FormBehaviour::FilterWindowEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            MakeActive();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+// Without a window manager, closing a message box can leave the platform
+// believing no window is active although keys and clicks still arrive here;
+// Qt then moves the focus without telling anyone, and no rule would run.
+void FormBehaviour::MakeActive() {
+    if (QApplication::activeWindow() == form_ || !form_->isVisible() || QApplication::activePopupWidget()) return;
+    QApplication::setActiveWindow(form_);
+}
+
+bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -40,11 +163,21 @@ bool FormBehaviour::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             return HandlePress(widget);
+        case QEvent::MouseButtonRelease:
+            return HandleRelease(widget);
         case QEvent::FocusOut:
             if (exitRules_.count(widget)) HandleFocusOut(widget, static_cast<QFocusEvent*>(event)->reason());
             return false;
         case QEvent::FocusIn:
-            if (auto action = enterActions_.find(widget); action != enterActions_.end()) action->second();
+            HandleFocusIn(widget, static_cast<QFocusEvent*>(event)->reason());
+            return false;
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ZOrderChange:
+        case QEvent::EnabledChange:
+            ScheduleFocusRepair();  // a control may just have been covered or hidden
             return false;
         default:
             return false;
@@ -53,53 +186,52 @@ bool FormBehaviour::eventFilter(QObject* watched, QEvent* event) {
 
 void FormBehaviour::PreviewKey(QWidget* receiver, QEvent* event) {
     // A key travels from the focused control up through its parents; preview it once, at its start.
-    QWidget* start = QApplication::focusWidget() ? QApplication::focusWidget() : form_.data();
-    if (receiver != start || synthesizingTab_) return;
+    QWidget* start = form_->focusWidget() ? form_->focusWidget() : form_.data();
     auto* key = static_cast<QKeyEvent*>(event);
-    if (event->type() == QEvent::KeyPress && keyDown_) keyDown_(key);
-    if (event->type() == QEvent::KeyRelease && keyUp_) keyUp_(key);
+    if (receiver != start || key->isAutoRepeat()) return;  // a held key acts once
+    if (event->type() == QEvent::KeyPress && keyDown_) Guarded([&] { keyDown_(key); });
+    if (event->type() == QEvent::KeyRelease && keyUp_) Guarded([&] { keyUp_(key); });
 }
 
 bool FormBehaviour::HandleKeyPress(QWidget* receiver, QKeyEvent* event) {
-    if (synthesizingTab_ || receiver != QApplication::focusWidget()) return false;
-    const int key = event->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
-                     !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (enter) {
-        if (auto* button = qobject_cast<QAbstractButton*>(receiver)) {
-            if (!event->isAutoRepeat()) button->click();
-            return true;
-        }
-        if (qobject_cast<QLineEdit*>(receiver)) {
-            MoveOnLikeTab(receiver, true);
-            return true;
-        }
-        return false;
-    }
-    if (tab && exitRules_.count(receiver)) {
-        const bool backwards = key == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    if (!form_ || receiver != form_->focusWidget()) return false;
+    if (MovesOnLikeTab(event)) {
+        const bool backwards = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
         MoveOnLikeTab(receiver, !backwards);
+        return true;
+    }
+    if (!UserCanReach(receiver)) {
+        RepairFocus();  // no key acts on a control the user cannot see
+        return true;
+    }
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if (auto* button = qobject_cast<QAbstractButton*>(receiver)) {
+        if (!event->isAutoRepeat()) button->click();
+        return true;
+    }
+    if (qobject_cast<QLineEdit*>(receiver)) {
+        MoveOnLikeTab(receiver, true);
         return true;
     }
     return false;
 }
 
-void FormBehaviour::MoveOnLikeTab(QWidget* field, bool forward) {
-    const FieldExit exit = exitRules_.count(field) ? RunRule(field) : FieldExit::Go();
-    if (exit.kind == FieldExit::Stay) return;
-    if (exit.kind == FieldExit::MoveTo) {
-        MoveFocus(field, exit.target, Qt::TabFocusReason);
-        return;
+void FormBehaviour::MoveOnLikeTab(QWidget* from, bool forward) {
+    if (exitRules_.count(from) && UserCanReach(from)) {
+        const FieldExit exit = RunRule(from);
+        if (exit.kind != FieldExit::Proceed) {
+            FollowRule(from, exit, Qt::TabFocusReason);
+            return;
+        }
     }
-    // Let Qt walk the tab order exactly as a real Tab would.
-    QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
-                  forward ? Qt::NoModifier : Qt::ShiftModifier);
-    leftWithoutRule_ = field;
-    synthesizingTab_ = true;
-    QCoreApplication::sendEvent(field, &tab);
-    synthesizingTab_ = false;
-    leftWithoutRule_ = nullptr;
+    if (QWidget* next = NextReachable(from, forward)) MoveFocus(next, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+// The rule kept the focus or sent it elsewhere; the move that tried to leave
+// has not happened yet.
+void FormBehaviour::FollowRule(QWidget* field, const FieldExit& exit, int reason) {
+    QWidget* target = exit.kind == FieldExit::MoveTo && UserCanReach(exit.target) ? exit.target : field;
+    MoveFocus(target, target == field ? Qt::OtherFocusReason : reason);
 }
 
 QWidget* FormBehaviour::ClickFocusTarget(QWidget* pressed) const {
@@ -115,56 +247,116 @@ bool FormBehaviour::HandlePress(QWidget* receiver) {
     if (swallowNextPress_) {
         // The field's rule already ran when the press took the focus, and refused the move.
         swallowNextPress_ = false;
-        if (QWidget* target = focusAfterPress_) target->setFocus(Qt::OtherFocusReason);
+        swallowRelease_ = receiver;
+        QPointer<QWidget> target = focusAfterPress_;
         focusAfterPress_ = nullptr;
+        if (target && UserCanReach(target)) MoveFocus(target, Qt::OtherFocusReason);
         return true;
     }
-    QWidget* field = QApplication::focusWidget();
-    if (!field || field->window() != form_ || !exitRules_.count(field)) return false;
+    QWidget* field = form_->focusWidget();
+    if (!field || !exitRules_.count(field) || !UserCanReach(field)) return false;
     QWidget* target = ClickFocusTarget(receiver);
-    if (!target || target == field) return false;
+    if (!target || target == field || exitControls_.count(target)) return false;
     const FieldExit exit = RunRule(field);
-    if (exit.kind == FieldExit::Stay) return true;
-    if (exit.kind == FieldExit::MoveTo && exit.target != target) {
-        MoveFocus(field, exit.target, Qt::MouseFocusReason);
+    if (exit.kind == FieldExit::Stay || (exit.kind == FieldExit::MoveTo && exit.target != target)) {
+        FollowRule(field, exit, Qt::MouseFocusReason);
+        swallowRelease_ = receiver;
         return true;
     }
     // The rule let the click through, or sent the focus where the user clicked anyway.
-    MoveFocus(field, target, Qt::MouseFocusReason);
+    MoveFocus(target, Qt::MouseFocusReason);
     return false;
 }
 
+bool FormBehaviour::HandleRelease(QWidget* receiver) {
+    const bool swallow = swallowRelease_ && swallowRelease_ == receiver;
+    swallowRelease_ = nullptr;
+    return swallow;
+}
+
 void FormBehaviour::HandleFocusOut(QWidget* field, int reason) {
-    if (ruleRunning_ || field == leftWithoutRule_) return;
+    if (ruleRunning_ || ownMoves_ > 0) return;
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;  // another window, not a move
+    if (!UserCanReach(field)) return;  // the field itself was hidden or covered: nothing to return to
+    QWidget* next = QApplication::focusWidget();  // already set while the focus leaves
+    if (next && exitControls_.count(next)) return;
     const FieldExit exit = RunRule(field);
     if (exit.kind == FieldExit::Proceed) return;
-    if (exit.kind == FieldExit::MoveTo && exit.target == QApplication::focusWidget()) return;  // already there
-    QPointer<QWidget> target = exit.kind == FieldExit::Stay ? field : exit.target;
+    if (exit.kind == FieldExit::MoveTo && exit.target == next) return;  // already there
+    QPointer<QWidget> target = exit.kind == FieldExit::MoveTo && UserCanReach(exit.target) ? exit.target : field;
     if (reason == Qt::MouseFocusReason) {
-        // A real click gave the focus away before the press arrives: stop that press.
+        // A real click gave the focus away before its press arrives: stop that press.
         swallowNextPress_ = true;
         focusAfterPress_ = target;
     }
+    // The focus change in progress must end before the focus can move again.
     QTimer::singleShot(0, this, [this, target] {
         swallowNextPress_ = false;
-        if (target && focusAfterPress_ == target) focusAfterPress_ = nullptr;
-        if (target) target->setFocus(Qt::OtherFocusReason);
+        focusAfterPress_ = nullptr;
+        if (target && form_ && form_->focusWidget() != target && UserCanReach(target))
+            MoveFocus(target, Qt::OtherFocusReason);
     });
 }
 
+void FormBehaviour::HandleFocusIn(QWidget* widget, int reason) {
+    if (!UserCanReach(widget)) {
+        ScheduleFocusRepair();
+        return;
+    }
+    if (swallowNextPress_) return;  // a refused click: the focus only passes through here
+    if (auto action = enterActions_.find(widget); action != enterActions_.end()) Guarded(action->second);
+    SelectWholeText(widget, reason);
+}
+
 FieldExit FormBehaviour::RunRule(QWidget* field) {
+    FieldExit exit = FieldExit::StayInField();  // a rule that failed keeps the user in the field
     ruleRunning_ = true;
-    const FieldExit exit = exitRules_.at(field)();
+    Guarded([&] { exit = exitRules_.at(field)(); });
     ruleRunning_ = false;
     return exit;
 }
 
-void FormBehaviour::MoveFocus(QWidget* from, QWidget* to, int reason) {
+void FormBehaviour::MoveFocus(QWidget* to, int reason) {
     if (!to) return;
-    leftWithoutRule_ = from;
+    ++ownMoves_;
     to->setFocus(static_cast<Qt::FocusReason>(reason));
-    leftWithoutRule_ = nullptr;
+    --ownMoves_;
+    // Also when the focus was there already, or the platform sent no focus event.
+    SelectWholeText(to, reason);
+}
+
+void FormBehaviour::ScheduleFocusRepair() {
+    if (repairScheduled_) return;
+    repairScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        repairScheduled_ = false;
+        RepairFocus();
+    });
+}
+
+// The focus sits on a control a panel or page has just covered, or that was
+// hidden or disabled: it moves on to the next control the user can see.
+void FormBehaviour::RepairFocus() {
+    if (!form_ || !form_->isVisible()) return;
+    QWidget* focus = form_->focusWidget();
+    if (!focus || UserCanReach(focus)) return;
+    if (QWidget* next = NextReachable(focus, true)) {
+        MoveFocus(next, Qt::TabFocusReason);
+        return;
+    }
+    ++ownMoves_;
+    focus->clearFocus();
+    --ownMoves_;
+}
+
+QWidget* FormBehaviour::NextReachable(QWidget* from, bool forward) const {
+    QWidget* candidate = from;
+    while (true) {
+        candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == from) return nullptr;
+        if (!IsMine(candidate) || candidate->focusProxy()) continue;
+        if ((candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && UserCanReach(candidate)) return candidate;
+    }
 }
 
 }  // namespace kvx

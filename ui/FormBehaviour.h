@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
+class QAbstractButton;
 class QKeyEvent;
 class QWidget;
 
@@ -22,23 +24,53 @@ struct FieldExit {
     static FieldExit FocusOn(QWidget* widget) { return {MoveTo, widget}; }
 };
 
-// Gives one window the keyboard and focus behaviour its users expect from the
-// program, which Qt does not have by default:
-// - Enter on a focused button presses it; Enter in a single-line field moves
-//   the focus on as Tab does and is swallowed (never a dialog's default button).
-// - A field's rule runs when the field is left by Tab, Enter, a click or code.
-//   A rule that keeps the focus, or sends it elsewhere, also stops the click
-//   or key that tried to leave: a click on a button then does nothing.
-// - Optional key preview: the window sees every key before its controls do,
-//   and never swallows it.
-// The rule decides where the focus goes; the move is made here, after the
-// focus change in progress, so that rules never change the focus mid-change.
+// True when the user can see the control and so may reach it: shown, enabled,
+// at least partly inside its window, and not covered by an opaque control
+// (a panel, a page, a list, a button) that lies above it.
+bool UserCanReach(const QWidget* control);
+
+// A handler's focus move: the control gets the focus as by program, and an
+// edit selects its whole text, also when it had the focus already.
+void PutFocus(QWidget* control);
+
+// Of the buttons that share a place, the one shown is on top and the others
+// are hidden, so what the user sees is what Enter or a click presses.
+void ShowInPlace(QAbstractButton* button);
+
+// Gives one window the keyboard and focus behaviour its users expect, which Qt
+// does not have by default. The focus model, in one place:
+//
+// Who moves the focus: the user (Tab, Shift+Tab, Enter in a field, a click),
+// the window's handlers (setFocus), and this class itself when a rule sends
+// the focus back or elsewhere, or a control the user was on disappears under a
+// panel. The moves this class makes are its own: they never run a rule.
+//
+// When a rule runs: once, when the user or a handler takes the focus out of
+// its field. Not when the focus only passed through another field because a
+// refused click put it there, not when the field itself was hidden, and never
+// for a click on an exit control (END): END and the close box leave a window
+// whatever a rule says. A rule that keeps the focus or sends it elsewhere also
+// stops the click or key that tried to leave: a clicked button does nothing.
+//
+// Which controls take the focus: only those the user can see (UserCanReach).
+// Tab and Enter walk the tab order over those alone; a focus left on a control
+// that a panel has just covered moves on to the next one the user can see, and
+// no key acts on a control the user cannot see.
+//
+// What a focus move does to the text: an edit that gets the focus by keyboard
+// or by program selects its whole text, so that typing replaces it; a click
+// into an edit places the cursor where it was clicked.
+//
+// Every handler, rule and key runs guarded: an exception becomes an error box
+// and the window stays usable. Nothing depends on which window the platform
+// believes active: input that reaches the window makes it the active one.
 class FormBehaviour : public QObject {
     Q_OBJECT
 
 public:
     using ExitRule = std::function<FieldExit()>;
     using KeyHandler = std::function<void(QKeyEvent*)>;
+    using ErrorReporter = std::function<void(const QString&)>;
 
     explicit FormBehaviour(QWidget* form);
     ~FormBehaviour() override;
@@ -46,30 +78,53 @@ public:
     void SetExitRule(QWidget* field, ExitRule rule);
     void SetEnterAction(QWidget* field, std::function<void()> action);
     void SetKeyPreview(KeyHandler keyDown, KeyHandler keyUp);
+    // A control that leaves the window: clicking it never runs a rule.
+    void SetExitControl(QWidget* control);
+    void SetErrorReporter(ErrorReporter report) { report_ = std::move(report); }
+
+    // Runs the handler when the button is clicked, guarded.
+    void OnClick(QAbstractButton* button, std::function<void()> handler);
+    // Runs any step guarded; false when it threw.
+    bool Guarded(const std::function<void()>& step);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool FilterWindowEvent(QEvent* event);
+    bool FilterWidgetEvent(QWidget* widget, QEvent* event);
+    void MakeActive();
     bool HandleKeyPress(QWidget* receiver, QKeyEvent* event);
     bool HandlePress(QWidget* receiver);
+    bool HandleRelease(QWidget* receiver);
     void HandleFocusOut(QWidget* field, int reason);
+    void HandleFocusIn(QWidget* widget, int reason);
     void PreviewKey(QWidget* receiver, QEvent* event);
     FieldExit RunRule(QWidget* field);
-    void MoveFocus(QWidget* from, QWidget* to, int reason);
-    void MoveOnLikeTab(QWidget* field, bool forward);
+    void MoveOnLikeTab(QWidget* from, bool forward);
+    void FollowRule(QWidget* field, const FieldExit& exit, int reason);
+    void MoveFocus(QWidget* to, int reason);
+    void ScheduleFocusRepair();
+    void RepairFocus();
+    QWidget* NextReachable(QWidget* from, bool forward) const;
     QWidget* ClickFocusTarget(QWidget* pressed) const;
+    bool IsMine(const QWidget* widget) const;
 
     QPointer<QWidget> form_;
     std::map<QWidget*, ExitRule> exitRules_;
     std::map<QWidget*, std::function<void()>> enterActions_;
+    std::set<QWidget*> exitControls_;
     KeyHandler keyDown_;
     KeyHandler keyUp_;
+    ErrorReporter report_;
     bool ruleRunning_ = false;
-    bool synthesizingTab_ = false;
-    QPointer<QWidget> leftWithoutRule_;  // a focus move this class made, already judged
+    int ownMoves_ = 0;  // focus moves this class is making
+    bool repairScheduled_ = false;
+    // A real click hands the focus over before its press arrives; when the
+    // left field's rule refused, that press (and its release) must not act.
     bool swallowNextPress_ = false;
     QPointer<QWidget> focusAfterPress_;
+    QPointer<QWidget> swallowRelease_;
 };
 
 }  // namespace kvx

@@ -1,5 +1,6 @@
 #include "Platform.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,17 +16,41 @@
 
 namespace kvx {
 
+namespace {
+
+// Without a window manager nobody gives the window the keyboard back when a
+// box closes: ask for it, and tell Qt at once, so that its focus moves (and
+// the field rules they run) work on the very next step.
+void ReturnToWindow(QWidget* parent) {
+    if (!parent || !parent->window()->isVisible()) return;
+    QWidget* window = parent->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+}
+
+}  // namespace
+
 bool QtMessageBoxes::AskYesNo(QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, ApplicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    const bool yes = QMessageBox::question(parent, ApplicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                           QMessageBox::Yes) == QMessageBox::Yes;
+    ReturnToWindow(parent);
+    return yes;
 }
 
 void QtMessageBoxes::ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, ApplicationTitle(), text);
+    ReturnToWindow(parent);
 }
 
 void QtMessageBoxes::ShowError(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, ApplicationTitle(), text);
+    ReturnToWindow(parent);
+}
+
+std::function<void(const QString&)> RefusalReporter(MessageBoxes& messages, QWidget* parent) {
+    return [&messages, parent](const QString& what) {
+        messages.ShowError(parent, QStringLiteral("This step was refused: %1").arg(what));
+    };
 }
 
 bool DesktopBrowser::Open(const QUrl& address) { return QDesktopServices::openUrl(address); }

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "FileOps.h"
@@ -29,6 +30,10 @@ public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowError(QWidget* parent, const QString& text) override;
 };
+
+// Shows a step that threw as an error box naming what was refused; the window
+// stays as it is and usable.
+std::function<void(const QString&)> RefusalReporter(MessageBoxes& messages, QWidget* parent);
 
 // Opens an address in the user's web browser; false when nothing opened it.
 class Browser {
