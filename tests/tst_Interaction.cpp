@@ -1,0 +1,565 @@
+// Drives every window through its real widgets with seeded random sequences
+// of what a user does (clicks anywhere, Tab, Shift+Tab, Enter, Escape,
+// function and arrow keys, typed and pasted texts), and checks after every
+// step what must always hold. A failing sequence prints its seed; run it alone
+// with KVX_INTERACTION_SEED=<seed>, and add it to the fixed seeds below.
+// KVX_INTERACTION_SEQUENCES=<n> runs n sequences per window instead of the
+// short budget of the test command.
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "NumkeyCipher.h"
+#include "PMamend.h"
+#include "PMinput.h"
+#include "PPData1.h"
+#include "QRDL2Tmstr.h"
+#include "RecordFile.h"
+#include "Records.h"
+#include "Seams.h"
+#include "getSCALE.h"
+
+using namespace kvx;
+using namespace kvx::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNumkey = 42;
+constexpr int kStepsPerSequence = 40;
+constexpr int kShortBudget = 12;  // sequences per window in the test command
+// Seeds that once found a fault; they run every time.
+const std::vector<std::uint32_t> kFixedSeeds = {1, 2, 3};
+
+const QString kInvalidCharacter = "Sorry, you have input invalid character";
+const QString kOutOfRange = "Sorry, your input value is out of permitted range";
+
+// Message boxes answered at random, as a user might.
+class RandomAnswers : public MessageBoxes {
+public:
+    explicit RandomAnswers(std::mt19937& random) : random_(random) {}
+    bool AskYesNo(QWidget*, const QString&) override { return random_() % 2 == 0; }
+    void ShowMessage(QWidget*, const QString& text) override { messages << text; }
+    void ShowError(QWidget*, const QString& text) override { errors << text; }
+    QStringList messages;
+    QStringList errors;
+
+private:
+    std::mt19937& random_;
+};
+
+// The bytes of a file of records 1..count, as the input window writes them.
+std::string RecordFileBytes(int count) {
+    static std::map<int, std::string> made;
+    if (auto found = made.find(count); found != made.end()) return found->second;
+    RandomSource random;
+    std::string bytes;
+    for (int serial = 1; serial <= count; ++serial) {
+        const PlainRecord plain = SampleRecord(serial);
+        const StoredFields stored = EncipherRecordFields(serial, kNumkey, plain.login, FamilyFlagOf(plain.login),
+                                                         plain.password, FamilyFlagOf(plain.password), random);
+        for (const std::string& line :
+             BuildRecordLines(serial, plain.website, stored.loginText, stored.passwordText, random).lines)
+            bytes += line + "\r\n";
+    }
+    return made[count] = bytes;
+}
+
+std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+// The topmost control at a point of the window, as a click there would find it.
+QWidget* ControlAt(QWidget* window, QPoint point) {
+    QWidget* hit = window->childAt(point);
+    return hit ? hit : window;
+}
+
+QRect RectInWindow(const QWidget* widget) { return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()}; }
+
+// Seen by the user, checked independently of the program's own test: shown,
+// enabled, and what a click at the middle of its visible part would hit.
+bool SeenAndEnabled(QWidget* control) {
+    if (!control->isVisible() || !control->isEnabled()) return false;
+    QWidget* window = control->window();
+    const QRect visible = RectInWindow(control) & window->rect();
+    if (visible.isEmpty()) return false;
+    for (QWidget* hit = ControlAt(window, visible.center()); hit; hit = hit->parentWidget())
+        if (hit == control) return true;
+    return false;
+}
+
+QWidget* ClickFocusTarget(QWidget* pressed) {
+    for (QWidget* widget = pressed; widget && !widget->isWindow(); widget = widget->parentWidget())
+        if (widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus)) return widget;
+    return nullptr;
+}
+
+// What the rule of a field says of its text, computed here from the rules as
+// the user reads them, not from the program's code.
+struct Verdict {
+    bool refuses = false;
+    std::optional<QString> status;  // empty: the status line keeps its text
+    QString focusOn;                // where an accepted field sends the focus, when it decides
+};
+
+// One window under test, with its record file and seams.
+class Session {
+public:
+    explicit Session(std::uint32_t seed) : random(seed), messages(random) {}
+    virtual ~Session() = default;
+
+    virtual bool Open(int shape) = 0;
+    virtual int Shapes() const = 0;
+    virtual QWidget* Window() const = 0;
+    virtual std::optional<Verdict> Judge(const QLineEdit* field) = 0;
+    // Checks what a change of the record file must look like; empty when fine.
+    virtual QString CheckFileChange(const std::string& before, const std::string& after) = 0;
+    virtual bool Closed() const { return !Window()->isVisible(); }
+
+    QString Status() const { return Child<QLabel>("StatusBar1")->text(); }
+    template <typename T = QWidget>
+    T* Child(const char* name) const {
+        return Window()->findChild<T*>(name);
+    }
+    QString Text(const char* name) const { return Child<QLineEdit>(name)->text(); }
+    std::string FileBytes() const { return ReadBytes(RecordFilePath(folder())); }
+    fs::path folder() const { return shell.context.dataFolder; }
+    bool WriteShape(int records) {
+        if (EnsureDataFolder(folder())) return false;
+        WriteBytes(RecordFilePath(folder()), RecordFileBytes(records));
+        return true;
+    }
+
+    std::mt19937 random;
+    RandomAnswers messages;
+    TestShell shell;
+    ShellContext context{shell.context.dataFolder, messages, shell.browser};
+    PPData1 data;
+    int confirmedNumkey = 0;  // as typed when the Numkey was confirmed
+    // The boxes as they were when CONFIRM was pressed.
+    std::optional<std::array<QString, 4>> boxesAtConfirm;
+
+protected:
+    void WatchConfirm(QAbstractButton* confirm, const char* serialBox) {
+        QObject::connect(confirm, &QAbstractButton::pressed, [this, serialBox] {
+            boxesAtConfirm = std::array<QString, 4>{Text("MaskEdit1"), Text("MaskEdit2"), Text("MaskEdit3"),
+                                                    serialBox ? Text(serialBox) : QString()};
+        });
+        QObject::connect(Child<QAbstractButton>("ButtonNUMCONFIRM"), &QAbstractButton::pressed,
+                         [this] { confirmedNumkey = LeadingInteger(Bytes(Text("MaskEdit4"))); });
+    }
+
+    // The login, password and Numkey rules, the same in the input and amend window.
+    std::optional<Verdict> JudgeEntryField(const QLineEdit* field) {
+        const QString name = field->objectName();
+        const QString text = field->text();
+        if (name == "MaskEdit1") return Verdict{false, "Please input Login", {}};
+        if (name == "MaskEdit2" || name == "MaskEdit3") {
+            if (text.isEmpty()) return Verdict{true, std::nullopt, {}};
+            for (QChar ch : text)
+                if (ch.unicode() < 0x21 || ch.unicode() > 0x7A) return Verdict{true, kInvalidCharacter, {}};
+            if (name == "MaskEdit2") return Verdict{false, "Please input Password", {}};
+            return Verdict{false, "Press CONFIRM if all input are correct", "ButtonCONFIRM"};
+        }
+        if (name == "MaskEdit4") {
+            const int numkey = LeadingInteger(Bytes(text));
+            if (numkey < 1 || numkey > 200) return Verdict{true, kOutOfRange, {}};
+            return Verdict{false, "Press CONFIRM to proceed", "ButtonNUMCONFIRM"};
+        }
+        return std::nullopt;
+    }
+
+    // The record of that serial in the file, deciphered, against the boxes at CONFIRM.
+    QString CheckStoredRecord(const std::vector<std::string>& lines, int serial) {
+        if (!boxesAtConfirm) return "the record file changed without CONFIRM";
+        for (const StoredRecord& record : GroupRecords(lines)) {
+            if (record.serial != serial) continue;
+            const PlainFields plain =
+                DecipherRecordFields(record.serial, confirmedNumkey, record.loginText, record.passwordText);
+            const auto& boxes = *boxesAtConfirm;
+            if (record.website != Bytes(boxes[0]) || plain.login != Bytes(boxes[1]) || plain.password != Bytes(boxes[2]))
+                return QString("record %1 reads '%2' '%3' '%4', the boxes held '%5' '%6' '%7'")
+                    .arg(serial)
+                    .arg(QString::fromStdString(record.website), QString::fromStdString(plain.login),
+                         QString::fromStdString(plain.password), boxes[0], boxes[1], boxes[2]);
+            return {};
+        }
+        return QString("no record %1 in the file after CONFIRM").arg(serial);
+    }
+};
+
+class InputSession : public Session {
+public:
+    using Session::Session;
+    int Shapes() const override { return 3; }
+    bool Open(int shape) override {
+        if (!WriteShape(std::array{0, 2, 998}[shape])) return false;
+        window = std::make_unique<TFormPMINPUT>(data, context);
+        window->show();
+        WatchConfirm(Child<QAbstractButton>("ButtonCONFIRM"), nullptr);
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    QWidget* Window() const override { return window.get(); }
+    std::optional<Verdict> Judge(const QLineEdit* field) override { return JudgeEntryField(field); }
+    QString CheckFileChange(const std::string& before, const std::string& after) override {
+        const std::vector<std::string> old = SplitRecordLines(before);
+        const std::vector<std::string> now = SplitRecordLines(after);
+        if (now.size() != old.size() + 4 || !std::equal(old.begin(), old.end(), now.begin()))
+            return "storing changed more than four new lines at the end";
+        return CheckStoredRecord(now, NextSerial(now) - 1);
+    }
+
+    std::unique_ptr<TFormPMINPUT> window;
+};
+
+class AmendSession : public Session {
+public:
+    using Session::Session;
+    int Shapes() const override { return 3; }
+    bool Open(int shape) override {
+        if (!WriteShape(std::array{0, 1, 4}[shape])) return false;
+        window = std::make_unique<TFormPPAMEND>(data, context);
+        window->show();
+        WatchConfirm(Child<QAbstractButton>("ButtonCONFIRM"), "MaskEditRECNUM");
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    QWidget* Window() const override { return window.get(); }
+    std::optional<Verdict> Judge(const QLineEdit* field) override {
+        if (field->objectName() != "MaskEditRECNUM") return JudgeEntryField(field);
+        const int number = LeadingInteger(Bytes(field->text()));
+        const std::vector<StoredRecord> records = GroupRecords(SplitRecordLines(FileBytes()));
+        if (number <= 0 || records.empty() || number > records.back().serial) return Verdict{true, std::nullopt, {}};
+        for (const StoredRecord& record : records)
+            if (record.serial == number) return Verdict{false, "Please enter new Website", "MaskEdit1"};
+        return Verdict{true, "Cannot found", {}};
+    }
+    QString CheckFileChange(const std::string& before, const std::string& after) override {
+        if (!boxesAtConfirm) return "the record file changed without CONFIRM";
+        const int serial = LeadingInteger(Bytes((*boxesAtConfirm)[3]));
+        std::vector<std::string> old = SplitRecordLines(before);
+        std::vector<std::string> now = SplitRecordLines(after);
+        if (old.size() != now.size()) return "the amendment changed the number of lines";
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (old[i] != now[i] && LeadingInteger(now[i].substr(0, 3)) != serial)
+                return QString("the amendment of %1 changed line %2").arg(serial).arg(i + 1);
+        return CheckStoredRecord(now, serial);
+    }
+
+    std::unique_ptr<TFormPPAMEND> window;
+};
+
+class MainSession : public Session {
+public:
+    using Session::Session;
+    int Shapes() const override { return 3; }
+    bool Open(int shape) override {
+        records = std::array{0, 3, 12}[shape];
+        if (!WriteShape(records)) return false;
+        window = std::make_unique<TFormQRDLmstr>(data, context);
+        window->SetEndAction([this] {
+            ended = true;
+            endedWith = QGuiApplication::clipboard()->text();
+        });
+        QObject::connect(Child<QAbstractButton>("ButtonCONFIRM"), &QAbstractButton::clicked,
+                         [this] { listed = static_cast<int>(GroupRecords(SplitRecordLines(FileBytes())).size()); });
+        QObject::connect(Child<QAbstractButton>("ButtonCHECKEXIT"), &QAbstractButton::clicked, [this] { listed = 0; });
+        // INPUT and AMEND open a modal window; this user closes it as soon as it shows.
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
+        });
+        closer.start(10);
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    QWidget* Window() const override { return window.get(); }
+    bool Closed() const override { return ended; }
+    std::optional<Verdict> Judge(const QLineEdit* field) override {
+        const int number = LeadingInteger(Bytes(field->text()));
+        if (field->objectName() == "MaskEdit4") {
+            if (number < 1 || number > 200) return Verdict{true, kOutOfRange, {}};
+            return Verdict{false, "Press SHOW to get info", "ButtonCONFIRM"};
+        }
+        if (field->objectName() == "MaskEditSERIAL") return Verdict{number < 1 || number > listed, std::nullopt, {}};
+        return std::nullopt;
+    }
+    QString CheckFileChange(const std::string&, const std::string&) override {
+        return "the record file changed in the main window";
+    }
+
+    QTimer closer;
+    std::unique_ptr<TFormQRDLmstr> window;
+    int records = 0;
+    int listed = 0;
+    bool ended = false;
+    QString endedWith;
+};
+
+// One thing a user does.
+struct Action {
+    enum Kind { Click, Key, Type, Paste } kind = Key;
+    QPoint point;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    QString Describe() const {
+        switch (kind) {
+            case Click: return QString("click at %1,%2").arg(point.x()).arg(point.y());
+            case Key: return QString("key %1%2").arg(QKeySequence(key).toString(), modifiers ? "+mod" : "");
+            case Type: return QString("type '%1'").arg(text);
+            case Paste: return QString("paste '%1'").arg(text);
+        }
+        return {};
+    }
+};
+
+const QStringList kTexts = {"1",     "2",    "3",     "7",        "12",       "42",  "200", "0",    "201",
+                            "500",   "-5",   "$C8",   "abc",      " 5",       "007", "999", "user", "alice",
+                            "4711",  "S3cr!", "a b",  "{x}",      "caf\u00e9", "z",  "!",   "site.example",
+                            "https://bank.example/login", QString(100, 'w')};
+const QStringList kPastes = {"line1\r\nline2", "tab\there", "\u6f22\u5b57", "pw\u00e9", "12345678901234567890"};
+const int kKeys[] = {Qt::Key_Tab,  Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Return, Qt::Key_Enter,
+                     Qt::Key_Escape, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_F1, Qt::Key_F2, Qt::Key_F3,
+                     Qt::Key_F4,   Qt::Key_F5,  Qt::Key_F6,      Qt::Key_F7,     Qt::Key_F8,     Qt::Key_F9,
+                     Qt::Key_Up,   Qt::Key_Down};
+
+Action RandomAction(Session& session) {
+    std::mt19937& random = session.random;
+    Action action;
+    const unsigned roll = random() % 100;
+    if (roll < 40) {
+        action.kind = Action::Click;
+        QWidget* window = session.Window();
+        QList<QWidget*> controls;
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (child->isVisible() && (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child) ||
+                                       qobject_cast<QAbstractScrollArea*>(child) || qobject_cast<QLabel*>(child)))
+                controls << child;
+        if (!controls.isEmpty() && random() % 4 != 0) {
+            const QRect rect = RectInWindow(controls[random() % controls.size()]) & window->rect();
+            action.point = rect.isEmpty() ? QPoint(0, 0) : rect.center();
+        } else {
+            action.point = QPoint(random() % std::max(1, window->width()), random() % std::max(1, window->height()));
+        }
+    } else if (roll < 75) {
+        action.key = kKeys[random() % std::size(kKeys)];
+        if (action.key == Qt::Key_Backtab) {
+            action.key = Qt::Key_Tab;
+            action.modifiers = Qt::ShiftModifier;
+        }
+    } else if (roll < 93) {
+        action.kind = Action::Type;
+        action.text = kTexts[random() % kTexts.size()];
+    } else {
+        action.kind = Action::Paste;
+        action.text = kPastes[random() % kPastes.size()];
+    }
+    return action;
+}
+
+void Perform(Session& session, const Action& action) {
+    QWindow* window = session.Window()->windowHandle();
+    switch (action.kind) {
+        case Action::Click:
+            QTest::mouseClick(window, Qt::LeftButton, {}, action.point);
+            break;
+        case Action::Key:
+            QTest::keyClick(window, Qt::Key(action.key), action.modifiers);
+            break;
+        case Action::Type:
+            for (QChar ch : action.text) {
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus) break;
+                const int key = ch.unicode() < 0x80 ? QChar(ch).toUpper().unicode() : int(Qt::Key_unknown);
+                QTest::sendKeyEvent(QTest::Click, focus, Qt::Key(key), QString(ch), Qt::NoModifier);
+            }
+            break;
+        case Action::Paste:
+            QGuiApplication::clipboard()->setText(action.text);
+            QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+            break;
+    }
+}
+
+// Lets everything the step queued run; counts the focus changes it made.
+int Settle() {
+    int changes = 0;
+    const auto connection = QObject::connect(qApp, &QApplication::focusChanged, [&changes] { ++changes; });
+    for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
+    QObject::disconnect(connection);
+    return changes;
+}
+
+// Would this action try to take the focus out of the field?
+bool LeavesField(Session& session, const Action& action, QLineEdit* field) {
+    if (action.kind == Action::Key)
+        return action.key == Qt::Key_Tab || action.key == Qt::Key_Return || action.key == Qt::Key_Enter;
+    if (action.kind != Action::Click) return false;
+    QWidget* target = ClickFocusTarget(ControlAt(session.Window(), action.point));
+    const QString name = target ? target->objectName() : QString();
+    return target && target != field && name != "ButtonEND" && name != "ButtonENDB";
+}
+
+class Checker {
+public:
+    explicit Checker(Session& session) : session_(session) {}
+
+    // Empty when every invariant holds after the step.
+    QString Step(const Action& action) {
+        QWidget* focusBefore = QApplication::focusWidget();
+        auto* field = qobject_cast<QLineEdit*>(focusBefore);
+        std::optional<Verdict> verdict;
+        bool leaving = false;
+        if (field && field->window() == session_.Window()) {
+            leaving = LeavesField(session_, action, field);
+            if (leaving) verdict = session_.Judge(field);
+        }
+        const QString statusBefore = session_.Status();
+        const std::string fileBefore = session_.FileBytes();
+        session_.boxesAtConfirm.reset();
+        pressedCovered_.clear();
+
+        Perform(session_, action);
+        const int focusChanges = Settle();
+        if (session_.Closed()) return {};
+
+        if (focusChanges > 8) return QString("%1 focus changes after one step").arg(focusChanges);
+        if (const int more = Settle(); more != 0) return QString("the focus keeps moving (%1 changes)").arg(more);
+        if (!pressedCovered_.isEmpty()) return "a control the user could not see acted: " + pressedCovered_;
+        if (QString fault = CheckFocus(); !fault.isEmpty()) return fault;
+        if (QString fault = CheckStackedButtons(); !fault.isEmpty()) return fault;
+        const std::string fileAfter = session_.FileBytes();
+        if (fileAfter != fileBefore)
+            if (QString fault = session_.CheckFileChange(fileBefore, fileAfter); !fault.isEmpty()) return fault;
+        if (verdict) return CheckVerdict(*verdict, field, statusBefore, action);
+        return {};
+    }
+
+    // Every button that acts must be one the user sees at that moment.
+    void WatchButtons() {
+        for (QAbstractButton* button : session_.Window()->findChildren<QAbstractButton*>())
+            QObject::connect(button, &QAbstractButton::pressed, [this, button] {
+                if (!SeenAndEnabled(button)) pressedCovered_ += button->objectName() + ' ';
+            });
+    }
+
+private:
+    QString CheckFocus() const {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != session_.Window()) return {};
+        if (!SeenAndEnabled(focus)) return "the focus is on a control the user cannot see: " + focus->objectName();
+        return {};
+    }
+
+    QString CheckStackedButtons() const {
+        const QList<QAbstractButton*> buttons = session_.Window()->findChildren<QAbstractButton*>();
+        for (QAbstractButton* a : buttons)
+            for (QAbstractButton* b : buttons)
+                if (a < b && a->isVisible() && b->isVisible() && a->parentWidget() == b->parentWidget() &&
+                    a->geometry().intersects(b->geometry()))
+                    return QString("%1 and %2 are shown on each other").arg(a->objectName(), b->objectName());
+        return {};
+    }
+
+    QString CheckVerdict(const Verdict& verdict, QLineEdit* field, const QString& statusBefore, const Action& action) const {
+        QWidget* focus = QApplication::focusWidget();
+        const QString status = session_.Status();
+        if (verdict.refuses) {
+            if (focus != field) return QString("%1 refuses its text but the focus left it").arg(field->objectName());
+            const QString expected = verdict.status.value_or(statusBefore);
+            if (status != expected)
+                return QString("after %1 refused, the status reads '%2', expected '%3'")
+                    .arg(field->objectName(), status, expected);
+            return {};
+        }
+        if (focus == field) return QString("%1 accepts its text but kept the focus").arg(field->objectName());
+        // What the rule decides shows unless the user's click went on to act.
+        const bool plainMove = action.kind == Action::Key || qobject_cast<QLineEdit*>(ControlAt(session_.Window(), action.point));
+        if (!verdict.focusOn.isEmpty() && focus && focus->objectName() != verdict.focusOn && plainMove)
+            return QString("after %1 the focus is on %2, expected %3")
+                .arg(field->objectName(), focus->objectName(), verdict.focusOn);
+        if (plainMove && verdict.status && status != *verdict.status)
+            return QString("after %1 the status reads '%2', expected '%3'").arg(field->objectName(), status, *verdict.status);
+        return {};
+    }
+
+    Session& session_;
+    QString pressedCovered_;
+};
+
+template <typename SessionType>
+QString RunSequence(std::uint32_t seed) {
+    SessionType session(seed);
+    if (!session.Open(static_cast<int>(session.random() % static_cast<unsigned>(session.Shapes()))))
+        return "the window did not open";
+    Checker checker(session);
+    checker.WatchButtons();
+    QStringList done;
+    for (int step = 0; step < kStepsPerSequence && !session.Closed(); ++step) {
+        const Action action = RandomAction(session);
+        done << action.Describe();
+        const QString fault = checker.Step(action);
+        if (!fault.isEmpty()) return QString("seed %1, step %2: %3\n  steps: %4").arg(seed).arg(step).arg(fault, done.join(" | "));
+        if (!session.messages.errors.isEmpty())
+            return QString("seed %1, step %2: unexpected error box '%3'\n  steps: %4")
+                .arg(seed)
+                .arg(step)
+                .arg(session.messages.errors.first(), done.join(" | "));
+    }
+    return {};
+}
+
+std::vector<std::uint32_t> SeedsToRun() {
+    if (qEnvironmentVariableIsSet("KVX_INTERACTION_SEED"))
+        return {static_cast<std::uint32_t>(qEnvironmentVariableIntValue("KVX_INTERACTION_SEED"))};
+    int count = kShortBudget;
+    if (qEnvironmentVariableIsSet("KVX_INTERACTION_SEQUENCES")) count = qEnvironmentVariableIntValue("KVX_INTERACTION_SEQUENCES");
+    std::vector<std::uint32_t> seeds = kFixedSeeds;
+    std::random_device fresh;  // new sequences on every run, each printed when it fails
+    for (int i = 0; i < count; ++i) seeds.push_back(fresh());
+    return seeds;
+}
+
+}  // namespace
+
+class TestInteraction : public QObject {
+    Q_OBJECT
+
+private slots:
+    void randomUse_data();
+    void randomUse();
+};
+
+void TestInteraction::randomUse_data() {
+    QTest::addColumn<int>("window");
+    QTest::newRow("input window") << 0;
+    QTest::newRow("amend window") << 1;
+    QTest::newRow("main window, CHECK and INTERNET") << 2;
+}
+
+void TestInteraction::randomUse() {
+    QFETCH(int, window);
+    int sequences = 0;
+    for (std::uint32_t seed : SeedsToRun()) {
+        const QString fault = window == 0   ? RunSequence<InputSession>(seed)
+                              : window == 1 ? RunSequence<AmendSession>(seed)
+                                            : RunSequence<MainSession>(seed);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        ++sequences;
+    }
+    qInfo("%d sequences of up to %d steps, no fault", sequences, kStepsPerSequence);
+}
+
+QTEST_MAIN(TestInteraction)
+#include "tst_Interaction.moc"
