@@ -58,7 +58,6 @@ void EntryForm::BuildControls() {
     RichEdit1->hide();
     Label1 = MakeLabel(GroupBox1, "Label1", "Website or reference (Max. 90)");
     MaskEdit1 = MakeEdit(GroupBox1, "MaskEdit1", {681, 24}, kMaxWebsiteLength);
-    AcceptWindows1252Only(MaskEdit1);
     Label2 = MakeLabel(GroupBox1, "Label2", "Login Name (Max. 50)");
     MaskEdit2 = MakeEdit(GroupBox1, "MaskEdit2", {313, 24}, kMaxLoginLength);
     Label3 = MakeLabel(GroupBox1, "Label3", "Password (Max 16)");

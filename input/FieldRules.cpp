@@ -1,6 +1,7 @@
 #include "FieldRules.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,17 +15,41 @@
 namespace kvx {
 namespace {
 
-class Windows1252Validator : public QValidator {
+// A character the record file's website line can hold: a Windows-1252
+// character that is not a control character (a line break would end the line).
+bool FitsWebsiteLine(QChar ch) {
+    const char16_t unit = ch.unicode();
+    if (unit < 0x20 || unit == 0x7F) return false;
+    return ToWindows1252(QString(ch)).has_value();
+}
+
+// Leaves out what the website line cannot hold, from a typed or pasted text
+// alike, and says so, instead of refusing the whole paste in silence.
+class WebsiteValidator : public QValidator {
 public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        return ToWindows1252(input).has_value() ? Acceptable : Invalid;
+    WebsiteValidator(QLineEdit* edit, std::function<void()> leftOut) : QValidator(edit), leftOut_(std::move(leftOut)) {}
+
+    State validate(QString& input, int& position) const override {
+        QString kept;
+        kept.reserve(input.size());
+        int keptBeforeCursor = 0;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (!FitsWebsiteLine(input[i])) continue;
+            kept += input[i];
+            if (i < position) ++keptBeforeCursor;
+        }
+        if (kept.size() == input.size()) return Acceptable;
+        input = kept;
+        position = keptBeforeCursor;
+        leftOut_();
+        return Acceptable;
     }
+
+private:
+    std::function<void()> leftOut_;
 };
 
 }  // namespace
-
-void AcceptWindows1252Only(QLineEdit* edit) { edit->setValidator(new Windows1252Validator(edit)); }
 
 std::string CapturedBytes(const QString& text) {
     if (std::optional<std::string> bytes = ToWindows1252(text)) return *bytes;
@@ -36,6 +61,9 @@ std::string CapturedBytes(const QString& text) {
 FieldRules::FieldRules(PPData1& data, const EntryControls& controls) : data_(data), controls_(controls) {}
 
 void FieldRules::Install(FormBehaviour& behaviour) {
+    controls_.MaskEdit1->setValidator(new WebsiteValidator(controls_.MaskEdit1, [this] {
+        controls_.StatusBar1->Set("Line breaks, tabs and characters the record file cannot hold were left out");
+    }));
     behaviour.SetExitRule(controls_.MaskEdit1, [this] { return WebsiteRule(); });
     behaviour.SetExitRule(controls_.MaskEdit2, [this] { return LoginRule(); });
     behaviour.SetExitRule(controls_.MaskEdit3, [this] { return PasswordRule(); });

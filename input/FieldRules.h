@@ -61,9 +61,6 @@ private:
     EntryControls controls_;
 };
 
-// Single-line edits whose text must fit the record file's Windows-1252 bytes.
-void AcceptWindows1252Only(QLineEdit* edit);
-
 // The bytes a field's text is captured as. Characters without a Windows-1252
 // byte become '?'; such a text never passes a rule that stores it.
 std::string CapturedBytes(const QString& text);

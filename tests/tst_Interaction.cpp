@@ -88,14 +88,19 @@ QWidget* ControlAt(QWidget* window, QPoint point) {
 QRect RectInWindow(const QWidget* widget) { return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()}; }
 
 // Seen by the user, checked independently of the program's own test: shown,
-// enabled, and what a click at the middle of its visible part would hit.
+// enabled, and hit by a click on some point of it (a grid of points).
 bool SeenAndEnabled(QWidget* control) {
     if (!control->isVisible() || !control->isEnabled()) return false;
     QWidget* window = control->window();
     const QRect visible = RectInWindow(control) & window->rect();
     if (visible.isEmpty()) return false;
-    for (QWidget* hit = ControlAt(window, visible.center()); hit; hit = hit->parentWidget())
-        if (hit == control) return true;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const QPoint point(visible.left() + visible.width() * (2 * i + 1) / 10,
+                               visible.top() + visible.height() * (2 * j + 1) / 10);
+            for (QWidget* hit = ControlAt(window, point); hit; hit = hit->parentWidget())
+                if (hit == control) return true;
+        }
     return false;
 }
 

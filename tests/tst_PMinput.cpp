@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,7 +70,8 @@ private slots:
     void skippedFieldStoresNoStaleValue();
     void storingAgainWithoutNextKeysTheNewSerial();
     void failedAppendShowsTheReasonAndNoVerification();
-    void websiteRefusesCharactersTheFileCannotHold();
+    void websiteLeavesOutWhatTheFileCannotHold_data();
+    void websiteLeavesOutWhatTheFileCannotHold();
     void controlsAndCaptions();
 };
 
@@ -397,18 +399,42 @@ void TestInputWindow::failedAppendShowsTheReasonAndNoVerification() {
     QCOMPARE(GroupRecords(f.Lines()).back().serial, 3);
 }
 
-void TestInputWindow::websiteRefusesCharactersTheFileCannotHold() {
+void TestInputWindow::websiteLeavesOutWhatTheFileCannotHold_data() {
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QByteArray>("captured");
+    QTest::addColumn<bool>("toldSo");
+    QTest::newRow("Windows-1252 letters") << QString::fromUtf8("caf\u00e9 \u20ac") << false
+                                          << QString::fromUtf8("caf\u00e9 \u20ac") << QByteArray("caf\xe9 \x80") << false;
+    QTest::newRow("typed CJK") << QString::fromUtf8("a\u6f22b") << false << "ab" << QByteArray("ab") << true;
+    QTest::newRow("pasted line break") << "line1\r\nline2" << true << "line1line2" << QByteArray("line1line2") << true;
+    QTest::newRow("pasted tab") << "tab\there" << true << "tabhere" << QByteArray("tabhere") << true;
+}
+
+void TestInputWindow::websiteLeavesOutWhatTheFileCannotHold() {
+    QFETCH(QString, entered);
+    QFETCH(bool, pasted);
+    QFETCH(QString, kept);
+    QFETCH(QByteArray, captured);
+    QFETCH(bool, toldSo);
     InputFixture f;
     QVERIFY(f.Open());
     f.ConfirmNumkey("7");
     QLineEdit* website = f.Field("MaskEdit1");
-    for (const QString& typed : {QString::fromUtf8("caf\u00e9 \u20ac"), QString::fromUtf8("\u6f22")}) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
-        QApplication::sendEvent(website, &key);
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(entered);
+        QTest::keyClick(website, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        for (QChar ch : entered) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(website, &key);
+        }
     }
-    QCOMPARE(website->text(), QString::fromUtf8("caf\u00e9 \u20ac"));
+    QCOMPARE(website->text(), kept);
+    QCOMPARE(f.Status().startsWith("Line breaks, tabs and characters"), toldSo);
     f.PressEnter();
-    QCOMPARE(f.data.capturedWebsite, std::string("caf\xe9 \x80"));
+    QCOMPARE(f.data.capturedWebsite, captured.toStdString());
 }
 
 void TestInputWindow::controlsAndCaptions() {
