@@ -22,7 +22,9 @@ for tool in lintian appstreamcli desktop-file-validate dpkg-parsechangelog; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (tools/setup-debian.sh installs it)"
 done
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+# Whoever packages may have a strict umask; the package's modes must not show it
+# (lintian below checks them).
+(umask 077 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out") >"$work/cpack.log" 2>&1 ||
   fail "cpack: $(tail -n 20 "$work/cpack.log")"
 package=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
 [ -n "$package" ] || fail "no package was made"
@@ -81,9 +83,13 @@ for _ in $(seq 50); do [ -f "$work/data/KVX/QRDB.txt" ] && break; sleep 0.1; don
 kill -0 "$pid" 2>/dev/null || fail "the installed program did not keep running: $(cat "$work/run.log")"
 [ -f "$work/data/KVX/QRDB.txt" ] || fail "the installed program made no record file"
 
-# The README's other way: install the built tree itself, into a stand-in prefix.
-cmake --install "$build" --prefix "$work/prefix" --strip >"$work/install.log" 2>&1 ||
+# The README's other way: install the built tree itself, into a stand-in prefix,
+# with the group-writable umask many desktops give; the folders still come out
+# as every other program's.
+(umask 002 && cmake --install "$build" --prefix "$work/prefix" --strip) >"$work/install.log" 2>&1 ||
   fail "cmake --install: $(tail -n 20 "$work/install.log")"
+odd_folders=$(cd "$work/prefix" && find . -type d ! -perm 755 -printf '%m %p\n')
+[ -z "$odd_folders" ] || fail "cmake --install made folders that are not 0755: $odd_folders"
 (cd "$work/root/usr" && find . -type f | sort) >"$work/package.files"
 (cd "$work/prefix" && find . -type f | sort) >"$work/install.files"
 diff "$work/package.files" "$work/install.files" >"$work/files.diff" ||
