@@ -2,10 +2,11 @@
 # Builds the Debian package of a built tree, holds it to Debian's rules
 # (lintian, AppStream, desktop file), checks what it installs, starts the
 # installed program headless, and follows the README's install step.
-# Usage: package_deb.sh BUILD_DIR APP_ID
+# Usage: package_deb.sh BUILD_DIR APP_ID SOURCE_DIR
 set -u
 build=$1
 app_id=$2
+source_dir=$3
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed, so no Debian package can be built."
@@ -29,6 +30,10 @@ done
 package=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
 [ -n "$package" ] || fail "no package was made"
 dpkg-deb -f "$package" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt Widgets"
+# The long description is the text written for it, word for word.
+dpkg-deb -f "$package" Description | tail -n +2 >"$work/description"
+sed -e 's/^$/./' -e 's/^/ /' "$source_dir/data/package/description.txt" | diff - "$work/description" >"$work/description.diff" ||
+  fail "the package's long description differs from data/package/description.txt: $(cat "$work/description.diff")"
 
 # lintian only warns when run as root, but CI runs as root and its warning
 # would drown in the tags; --allow-root says it is meant. No user or
