@@ -9,7 +9,7 @@ packages=(
   libbenchmark-dev
   clang locales
   xvfb xdotool xclip
-  appstream desktop-file-utils dpkg-dev
+  appstream desktop-file-utils dpkg-dev lintian
 )
 
 as_root() {
