@@ -46,17 +46,30 @@ const std::vector<std::uint32_t> kFixedSeeds = {1, 2, 3};
 const QString kInvalidCharacter = "Sorry, you have input invalid character";
 const QString kOutOfRange = "Sorry, your input value is out of permitted range";
 
-// Message boxes answered at random, as a user might.
+// Message boxes answered at random, as a user might. Half of the time the box
+// leaves the platform believing no window is active, as closing one does on
+// an X display without a window manager.
 class RandomAnswers : public MessageBoxes {
 public:
     explicit RandomAnswers(std::mt19937& random) : random_(random) {}
-    bool AskYesNo(QWidget*, const QString&) override { return random_() % 2 == 0; }
-    void ShowMessage(QWidget*, const QString& text) override { messages << text; }
+    bool AskYesNo(QWidget*, const QString&) override {
+        const bool yes = random_() % 2 == 0;
+        MaybeLeaveNoWindowActive();
+        return yes;
+    }
+    void ShowMessage(QWidget*, const QString& text) override {
+        messages << text;
+        MaybeLeaveNoWindowActive();
+    }
     void ShowError(QWidget*, const QString& text) override { errors << text; }
     QStringList messages;
     QStringList errors;
 
 private:
+    void MaybeLeaveNoWindowActive() {
+        if (random_() % 2 == 0) QApplication::setActiveWindow(nullptr);
+    }
+
     std::mt19937& random_;
 };
 
@@ -384,10 +397,8 @@ void Perform(Session& session, const Action& action) {
             break;
         case Action::Type:
             for (QChar ch : action.text) {
-                QWidget* focus = QApplication::focusWidget();
-                if (!focus) break;
                 const int key = ch.unicode() < 0x80 ? QChar(ch).toUpper().unicode() : int(Qt::Key_unknown);
-                QTest::sendKeyEvent(QTest::Click, focus, Qt::Key(key), QString(ch), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, window, Qt::Key(key), QString(ch), Qt::NoModifier);
             }
             break;
         case Action::Paste:
@@ -422,7 +433,7 @@ public:
 
     // Empty when every invariant holds after the step.
     QString Step(const Action& action) {
-        QWidget* focusBefore = QApplication::focusWidget();
+        QWidget* focusBefore = session_.Window()->focusWidget();
         auto* field = qobject_cast<QLineEdit*>(focusBefore);
         std::optional<Verdict> verdict;
         bool leaving = false;
@@ -461,8 +472,8 @@ public:
 
 private:
     QString CheckFocus() const {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != session_.Window()) return {};
+        QWidget* focus = session_.Window()->focusWidget();
+        if (!focus) return {};
         if (!SeenAndEnabled(focus)) return "the focus is on a control the user cannot see: " + focus->objectName();
         return {};
     }
@@ -478,7 +489,7 @@ private:
     }
 
     QString CheckVerdict(const Verdict& verdict, QLineEdit* field, const QString& statusBefore, const Action& action) const {
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = session_.Window()->focusWidget();
         const QString status = session_.Status();
         if (verdict.refuses) {
             if (focus != field) return QString("%1 refuses its text but the focus left it").arg(field->objectName());
