@@ -122,8 +122,8 @@ bool FollowsAsPort(const QString& rest) {
 }
 
 bool FollowsAsPassword(const QString& rest) {
-    const qsizetype authorityEnd = rest.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
-    return rest.left(authorityEnd).contains('@');
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    return rest.left(rest.indexOf(authorityEnd)).contains('@');
 }
 
 // Without a scheme typed, a host must look like one: a single word is a

@@ -26,7 +26,9 @@ void KeepPrimarySelectionEmpty();
 void EndOwnClipboardCopyOnExit();
 
 // SIGTERM, SIGINT and SIGHUP no longer kill the program outright: each calls
-// quit from the event loop, so that the ways out above run.
+// quit from the event loop, so that the ways out above run. A signal ignored
+// when the program started (nohup) stays ignored. Once per process, after the
+// application object exists.
 void QuitOnTerminationSignals(std::function<void()> quit);
 
 // All of the above but the core dumps, with the program's own quit.
