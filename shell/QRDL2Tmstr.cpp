@@ -372,7 +372,17 @@ void TFormQRDLmstr::ButtonAMENDClick() {
     FormActivate();
 }
 
-void TFormQRDLmstr::ButtonENDClick() { endProgram_(); }
+void TFormQRDLmstr::ButtonENDClick() {
+    EndOwnClipboardCopy();
+    endProgram_();
+}
+
+// The close box (or Alt+F4) ends the program too: no login or password copied
+// from it may stay behind.
+void TFormQRDLmstr::closeEvent(QCloseEvent* event) {
+    EndOwnClipboardCopy();
+    QWidget::closeEvent(event);
+}
 
 void TFormQRDLmstr::Image1Click() { GroupBox1->show(); }
 

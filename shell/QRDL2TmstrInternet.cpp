@@ -166,14 +166,16 @@ void TFormQRDLmstr::ButtonCOPYWEBClick() {
     SetMarks({Key::F9}, 'N');
 }
 
+// A login or password stays on the clipboard for a while only; the website
+// stays until the next copy.
 void TFormQRDLmstr::ButtonLOGINClick() {
     SetPanelCaption("Login copied to clipboard");
-    CopyToClipboard(Edit2);
+    CopySecretToClipboard(Edit2->text(), context_.secretCopyLifetime);
 }
 
 void TFormQRDLmstr::ButtonPASSClick() {
     SetPanelCaption("Pass copied to clipboard");
-    CopyToClipboard(Edit3);
+    CopySecretToClipboard(Edit3->text(), context_.secretCopyLifetime);
 }
 
 void TFormQRDLmstr::BitBtn1Click() {

@@ -10,6 +10,7 @@
 #include "PMinput.h"
 #include "PPData1.h"
 #include "Platform.h"
+#include "ProcessGuards.h"
 #include "QRDL2Tmstr.h"
 
 namespace {
@@ -31,6 +32,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kvx::DisableCoreDumps();  // before anything is deciphered: a crash must not write secrets to disk
     PreferX11UnderWayland();
     if (!HasDisplay()) {
         std::fputs("Korvane Riruz is a desktop program and needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set).\n"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(kvx::ApplicationTitle());
     QGuiApplication::setDesktopFileName(KVX_APP_ID);
     QApplication::setWindowIcon(QIcon(kvx::DrawLogo()));
+    kvx::GuardSecretsForRun();
 
     kvx::PPData1 data;
     kvx::QtMessageBoxes messages;

@@ -21,6 +21,7 @@ using namespace kvx;
 using namespace kvx::testing;
 namespace fs = std::filesystem;
 using Key = TFormQRDLmstr::ShortcutKey;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -96,6 +97,13 @@ private slots:
     void arrowKeysActOnRelease();
     void f1WithoutTheSerialFieldOnScreenDoesNothing();
     void f6AndF7ActEverywhere();
+
+    void everyWayOutLeavesEnd_data();
+    void everyWayOutLeavesEnd();
+    void loginAndPasswordCopiesEndAfterTheirLifetime_data();
+    void loginAndPasswordCopiesEndAfterTheirLifetime();
+    void theLifetimeLeavesNewerCopiesAlone_data();
+    void theLifetimeLeavesNewerCopiesAlone();
 
     void browserGetsTheWebAddress();
     void refusedOrFailingBrowserShowsTheError_data();
@@ -501,6 +509,99 @@ void TestCheckPanel::f6AndF7ActEverywhere() {
     QCOMPARE(f.ends, 1);
 }
 
+// After PASS, each way out leaves "end" where the password was. The close
+// box and END leave a newer copy made elsewhere alone; END(F7) and F7 put
+// "end" on the clipboard whatever it holds, as their captions promise.
+void TestCheckPanel::everyWayOutLeavesEnd_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("copyElsewhere");
+    QTest::addColumn<QString>("clipboard");
+    const QString note = "a note of the user's";
+    for (const char* way : {"close box", "END", "END(F7)", "F7"})
+        QTest::addRow("%s", way) << QString(way) << false << "end";
+    QTest::newRow("close box after a copy elsewhere") << "close box" << true << note;
+    QTest::newRow("END after a copy elsewhere") << "END" << true << note;
+    QTest::newRow("END(F7) after a copy elsewhere") << "END(F7)" << true << "end";
+}
+
+void TestCheckPanel::everyWayOutLeavesEnd() {
+    QFETCH(QString, way);
+    QFETCH(bool, copyElsewhere);
+    QFETCH(QString, clipboard);
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    f.Click("ButtonPASS");
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(1).password));
+    if (copyElsewhere) QGuiApplication::clipboard()->setText("a note of the user's");
+    if (way == "close box") {
+        QVERIFY(f.window->close());
+    } else if (way == "END") {
+        f.Click("ButtonCHECKEXIT");
+        f.Click("ButtonEND");
+    } else if (way == "END(F7)") {
+        f.Click("ButtonENDB");
+    } else {
+        f.Key(Qt::Key_F7);
+    }
+    QCOMPARE(CheckFixture::Clipboard(), clipboard);
+    QCOMPARE(f.ends, way == "close box" ? 0 : 1);
+}
+
+void TestCheckPanel::loginAndPasswordCopiesEndAfterTheirLifetime_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("LOGIN(F4)") << "ButtonLOGIN" << 0 << "user1";
+    QTest::newRow("PASS(F5)") << "ButtonPASS" << 0 << "pw1!";
+    QTest::newRow("F4") << "" << int(Qt::Key_F4) << "user1";
+    QTest::newRow("F5") << "" << int(Qt::Key_F5) << "pw1!";
+}
+
+void TestCheckPanel::loginAndPasswordCopiesEndAfterTheirLifetime() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, copied);
+    CheckFixture f;
+    f.shell.context.secretCopyLifetime = 50ms;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    if (key)
+        f.Key(key);
+    else
+        f.Click(qPrintable(button));
+    QCOMPARE(CheckFixture::Clipboard(), copied);
+    QTRY_COMPARE(CheckFixture::Clipboard(), QString("end"));
+    QCOMPARE(f.Field("Edit2")->text(), QString("user1"));  // the next LOGIN copies the login again
+}
+
+void TestCheckPanel::theLifetimeLeavesNewerCopiesAlone_data() {
+    QTest::addColumn<QString>("newer");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("the website, which has no lifetime") << "COPY WEB" << "site1.example";
+    QTest::newRow("a copy in another program") << "elsewhere" << "a note of the user's";
+    QTest::newRow("a newer password copy has its own lifetime") << "PASS" << "pw1!";
+}
+
+void TestCheckPanel::theLifetimeLeavesNewerCopiesAlone() {
+    QFETCH(QString, newer);
+    QFETCH(QString, clipboard);
+    CheckFixture f;
+    f.shell.context.secretCopyLifetime = 50ms;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    f.Click("ButtonLOGIN");
+    f.shell.context.secretCopyLifetime = 1h;
+    if (newer == "COPY WEB")
+        f.Click("ButtonCOPYWEB");
+    else if (newer == "PASS")
+        f.Click("ButtonPASS");
+    else
+        QGuiApplication::clipboard()->setText(clipboard);
+    QTest::qWait(300);  // well past the login copy's lifetime
+    QCOMPARE(CheckFixture::Clipboard(), clipboard);
+}
+
 void TestCheckPanel::browserGetsTheWebAddress() {
     CheckFixture f;
     QVERIFY(f.Open(2));
@@ -536,29 +637,89 @@ void TestCheckPanel::refusedOrFailingBrowserShowsTheError() {
     QCOMPARE(f.window->ShortcutMark(Key::F8), 'N');  // the marks stay as they were
 }
 
+// What the guard takes: what a browser's address bar opens, as long as it
+// ends up as http or https. "address" is what the browser gets, fully
+// encoded; empty means refused, and "refusal" is a word of the reason given.
 void TestCheckPanel::webAddresses_data() {
     QTest::addColumn<QString>("website");
     QTest::addColumn<QString>("address");
-    QTest::newRow("bare host") << "example.com" << "https://example.com";
-    QTest::newRow("path") << "bank.example/login?x=1" << "https://bank.example/login?x=1";
-    QTest::newRow("http kept") << "http://old.example" << "http://old.example";
-    QTest::newRow("HTTPS in capitals") << "HTTPS://Example.com" << "https://example.com";
-    QTest::newRow("host and port") << "localhost:8080" << "https://localhost:8080";
-    QTest::newRow("blanks around") << "  site.example  " << "https://site.example";
-    QTest::newRow("file") << "file:///etc/passwd" << "";
-    QTest::newRow("javascript") << "javascript:alert(1)" << "";
-    QTest::newRow("mailto") << "mailto:a@b.example" << "";
-    QTest::newRow("custom handler") << "steam://run/1" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("a reference, not an address") << "Library card" << "";
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("why");
+    const QString scheme = "only web addresses";
+    const QString noAddress = "not a web address";
+
+    // Taken as typed.
+    QTest::newRow("http") << "http://old.example" << "http://old.example" << ""
+                          << "an explicit http:// is kept, not upgraded";
+    QTest::newRow("HTTPS in capitals") << "HTTPS://Example.com" << "https://example.com" << ""
+                                       << "scheme and host are case-blind";
+    QTest::newRow("https with a user") << "https://user@host" << "https://user@host" << ""
+                                       << "with an explicit scheme a one-word host is the user's choice";
+    QTest::newRow("blank in the path") << "https://bank.example/my account" << "https://bank.example/my%20account"
+                                       << "" << "a blank is encoded, as a browser does";
+    // "https://" put in front.
+    QTest::newRow("bare host") << "example.com" << "https://example.com" << "" << "the usual record";
+    QTest::newRow("path and query") << "bank.example/login?x=1" << "https://bank.example/login?x=1" << ""
+                                    << "a path and query follow the host";
+    QTest::newRow("blanks around") << "  site.example  " << "https://site.example" << ""
+                                   << "blanks around the text are not part of it";
+    QTest::newRow("localhost with a port") << "localhost:8080" << "https://localhost:8080" << ""
+                                           << "digits after the colon are a port, not a scheme's text";
+    QTest::newRow("port and query") << "example.com:8080?x=1" << "https://example.com:8080?x=1" << ""
+                                    << "'example.com' before the colon is a host with a port";
+    QTest::newRow("user and password") << "user:pass@host.example" << "https://user:pass@host.example" << ""
+                                       << "'user' is no scheme: the colon separates a user from a password";
+    QTest::newRow("blank in the query") << "example.com?q=a b" << "https://example.com?q=a%20b" << ""
+                                        << "read tolerantly, the blank encoded";
+    QTest::newRow("internationalised host") << QString::fromUtf8("b\u00fccher.example")
+                                            << "https://xn--bcher-kva.example" << ""
+                                            << "the browser gets the host's ASCII form";
+    QTest::newRow("IPv6 with a port") << "[::1]:8080" << "https://[::1]:8080" << ""
+                                      << "an address literal has no dots yet is a host";
+    QTest::newRow("scheme-relative") << "//evil.example/path" << "https://evil.example/path" << ""
+                                     << "'//' names a host; it is opened over https like any bare host";
+    // Refused: another scheme.
+    QTest::newRow("javascript") << "javascript:alert(1)" << "" << scheme << "script, never opened";
+    QTest::newRow("JAVASCRIPT") << "JAVASCRIPT:alert(document.cookie)" << "" << scheme << "schemes are case-blind";
+    QTest::newRow("javascript with an @") << "javascript:alert(1)//@example.com" << "" << scheme
+                                          << "a known scheme is not taken for a user name";
+    QTest::newRow("file after a blank") << " file:///etc/passwd" << "" << scheme << "a leading blank hides nothing";
+    QTest::newRow("data") << "data:text/html,<script>alert(1)</script>" << "" << scheme << "an inline page";
+    QTest::newRow("mailto") << "mailto:a@b" << "" << scheme
+                            << "shaped like user:password@host, but mailto is a scheme";
+    QTest::newRow("vbscript") << "vbscript:msgbox(1)" << "" << scheme << "script";
+    QTest::newRow("about") << "about:blank" << "" << scheme << "a browser page, not a web address";
+    QTest::newRow("chrome") << "chrome://settings" << "" << scheme << "a browser page";
+    QTest::newRow("ftp") << "ftp://files.example" << "" << scheme << "not http or https";
+    QTest::newRow("ssh") << "ssh://root@server.example" << "" << scheme << "would start another program";
+    QTest::newRow("custom handler") << "steam://run/1" << "" << scheme << "any 'scheme://' is a scheme";
+    QTest::newRow("unknown scheme") << "zoommtg:join?confno=1" << "" << scheme
+                                    << "a word and a colon without a port or user is a scheme, known or not";
+    // Refused: no address.
+    QTest::newRow("empty") << "" << "" << "no website" << "nothing to open";
+    QTest::newRow("http without host") << "http://" << "" << noAddress << "no host";
+    QTest::newRow("http without slashes") << "http:example.com" << "" << noAddress << "taken as typed, it has no host";
+    QTest::newRow("network share") << "\\\\server\\share" << "" << noAddress << "a Windows share is a file path";
+    QTest::newRow("file path") << "/etc/passwd" << "" << noAddress << "a path has no host";
+    QTest::newRow("reference with blanks") << "Library card" << "" << noAddress << "blanks cannot be in a host";
+    QTest::newRow("90 characters, no dots")
+        << QString("my bank ").repeated(12).left(89) + "x" << "" << noAddress << "a reference, not an address";
+    QTest::newRow("one word") << "mybank" << "" << noAddress
+                              << "a single word is a reference; an intranet host needs its http:// or https://";
 }
 
 void TestCheckPanel::webAddresses() {
     QFETCH(QString, website);
     QFETCH(QString, address);
+    QFETCH(QString, refusal);
+    QFETCH(QString, why);
     const WebAddress web = ToWebAddress(website);
-    QCOMPARE(web.url.toString(), address);
-    QCOMPARE(web.refusal.isEmpty(), !address.isEmpty());
+    QVERIFY2(web.url.toString(QUrl::FullyEncoded) == address,
+             qPrintable(QString("%1: got '%2' (%3)").arg(why, web.url.toString(QUrl::FullyEncoded), web.refusal)));
+    if (address.isEmpty())
+        QVERIFY2(web.refusal.contains(refusal), qPrintable(why + ": " + web.refusal));
+    else
+        QVERIFY2(web.refusal.isEmpty(), qPrintable(why + ": " + web.refusal));
 }
 
 QTEST_MAIN(TestCheckPanel)

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libbenchmark-dev
   clang locales
-  xvfb xdotool xclip
+  xvfb xdotool xclip libxcb1-dev
   appstream desktop-file-utils dpkg-dev lintian
 )
 

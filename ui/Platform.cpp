@@ -8,8 +8,10 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "Look.h"
 #include "RecordFile.h"
@@ -60,11 +62,42 @@ std::filesystem::path DefaultDataFolder() {
     return std::filesystem::path(QDir(base).filePath("KVX").toStdString());
 }
 
-void CopySecretToClipboard(const QString& text) {
+namespace {
+
+// Marks what this program put on the clipboard. The clipboard hands back the
+// very object while it holds the copy; anything copied elsewhere (or within
+// an edit box) is another object without the mark.
+constexpr char kOwnCopy[] = "korvaneRiruzCopy";
+
+}  // namespace
+
+void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime) {
     auto* mime = new QMimeData;
     mime->setText(text);
     mime->setData("x-kde-passwordManagerHint", "secret");
-    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    mime->setProperty(kOwnCopy, true);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    if (!lifetime) return;
+    // The clipboard deletes the copy when something replaces it; the pointer
+    // then reads null and the end leaves the newer text alone.
+    QTimer::singleShot(*lifetime, clipboard, [clipboard, copy = QPointer<QMimeData>(mime)] {
+        if (copy && clipboard->mimeData(QClipboard::Clipboard) == copy) CopySecretToClipboard(QStringLiteral("end"));
+    });
+}
+
+// Ownership also covers a text the user copied from one of the program's
+// boxes with Ctrl+C; the mark serves platforms that cannot tell who owns the
+// clipboard.
+bool ClipboardHoldsOwnCopy() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->ownsClipboard()) return true;
+    const QMimeData* held = clipboard->mimeData(QClipboard::Clipboard);
+    return held && held->property(kOwnCopy).toBool();
+}
+
+void EndOwnClipboardCopy() {
+    if (ClipboardHoldsOwnCopy()) CopySecretToClipboard(QStringLiteral("end"));
 }
 
 
@@ -78,21 +111,78 @@ std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolde
 }
 
 
+namespace {
+
+// Schemes whose links are no web pages, taken as schemes even where the rest
+// looks like "user:password@host" ("mailto:a@b"). Unknown words followed by a
+// colon count as schemes too, unless a port or a user and password follow.
+bool IsKnownScheme(const QString& name) {
+    static const QStringList known = {"about", "blob",   "callto",   "chrome",      "chrome-extension",
+                                      "data",  "edge",   "file",     "ftp",         "ftps",
+                                      "git",   "im",     "irc",      "ircs",        "javascript",
+                                      "jar",   "ldap",   "magnet",   "mailto",      "ms-settings",
+                                      "news",  "nntp",   "resource", "sftp",        "sip",
+                                      "skype", "sms",    "smb",      "ssh",         "steam",
+                                      "tel",   "telnet", "vbscript", "view-source", "ws",
+                                      "wss",   "xmpp"};
+    return known.contains(name);
+}
+
+WebAddress Refused(const QString& text, const QString& why) { return {{}, why.arg(text)}; }
+
+WebAddress RefusedScheme(const QString& text) {
+    return Refused(text,
+                   QStringLiteral("\"%1\" is not opened: only web addresses (http and https) go to the browser."));
+}
+
+WebAddress RefusedNoAddress(const QString& text) {
+    return Refused(text, QStringLiteral("\"%1\" is not a web address the browser can open."));
+}
+
+// What follows "word:" when the word is a host ("localhost:8080/x") or a user
+// name ("user:pw@host.example") rather than a scheme.
+bool FollowsAsPort(const QString& rest) {
+    static const QRegularExpression port(QStringLiteral("^\\d+([/?#]|$)"));
+    return port.match(rest).hasMatch();
+}
+
+bool FollowsAsPassword(const QString& rest) {
+    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
+    return rest.left(rest.indexOf(authorityEnd)).contains('@');
+}
+
+// Without a scheme typed, a host must look like one: a single word is a
+// reference ("Bank"), as a browser's address bar would search for it.
+bool LooksLikeHost(const QUrl& url) {
+    const QString host = url.host();
+    return host.contains('.') || host.contains(':') || host == QLatin1String("localhost") || url.port() != -1;
+}
+
+WebAddress Checked(const QString& text, const QUrl& url, bool schemeTyped) {
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return RefusedScheme(text);
+    if (!url.isValid() || url.host().isEmpty() || (!schemeTyped && !LooksLikeHost(url))) return RefusedNoAddress(text);
+    return {url, {}};
+}
+
+}  // namespace
+
 WebAddress ToWebAddress(const QString& website) {
     const QString text = website.trimmed();
     if (text.isEmpty()) return {{}, QStringLiteral("This record holds no website to open.")};
-    // "scheme:" at the start, unless what follows the colon is a port ("localhost:8080").
-    static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?!\\d+(/|$))"));
-    const QRegularExpressionMatch scheme = schemePattern.match(text);
-    const QString address = scheme.hasMatch() ? text : QStringLiteral("https://") + text;
-    const QUrl url(address, QUrl::StrictMode);
-    const QString name = url.scheme().toLower();
-    if (name != QLatin1String("http") && name != QLatin1String("https"))
-        return {{},
-                QStringLiteral("\"%1\" is not opened: only web addresses (http and https) go to the browser.").arg(text)};
-    if (!url.isValid() || url.host().isEmpty())
-        return {{}, QStringLiteral("\"%1\" is not a web address the browser can open.").arg(text)};
-    return {url, {}};
+    static const QRegularExpression schemePrefix(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch prefix = schemePrefix.match(text); prefix.hasMatch()) {
+        const QString word = prefix.captured(1).toLower();
+        const QString rest = prefix.captured(2);
+        if (word == QLatin1String("http") || word == QLatin1String("https"))
+            return Checked(text, QUrl(text, QUrl::TolerantMode), true);
+        const bool scheme = rest.startsWith(QLatin1String("//")) || IsKnownScheme(word) ||
+                            !(FollowsAsPort(rest) || FollowsAsPassword(rest));
+        if (scheme) return RefusedScheme(text);
+    }
+    const QString address = text.startsWith(QLatin1String("//")) ? text.mid(2) : text;
+    return Checked(text, QUrl(QStringLiteral("https://") + address, QUrl::TolerantMode), false);
 }
 
 QString LaunchBrowser(Browser& browser, const QString& website) {

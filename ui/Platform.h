@@ -3,9 +3,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "FileOps.h"
 
@@ -54,14 +56,28 @@ struct ShellContext {
     Browser& browser;
     // The record file's writes go through these; tests make them fail.
     const FileOps* fileOps = &RealFileOps();
+    // How long a copied login or password stays on the clipboard before "end"
+    // replaces it; tests shorten it.
+    std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
 };
 
 // $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX.
 std::filesystem::path DefaultDataFolder();
 
 // Puts a text on the clipboard only (never the X primary selection), marked
-// as a secret so that clipboard history tools leave it out.
-void CopySecretToClipboard(const QString& text);
+// as a secret so that clipboard history tools leave it out. With a lifetime,
+// "end" replaces the text when the lifetime is over, unless the clipboard
+// holds something newer by then (a copy made elsewhere, or a newer copy of
+// this program's, which has a lifetime of its own).
+void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime = std::nullopt);
+
+// True while the clipboard holds a text from this program: its own last copy,
+// or one the user copied from one of its boxes.
+bool ClipboardHoldsOwnCopy();
+
+// Puts "end" on the clipboard if it holds a text from this program; a newer
+// copy made in another program stays.
+void EndOwnClipboardCopy();
 
 // Holds the data folder for this process alone while the result lives. Empty,
 // with heldElsewhere set, when another running instance holds it; empty
@@ -69,9 +85,15 @@ void CopySecretToClipboard(const QString& text);
 // then shows at activation).
 std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolder, bool& heldElsewhere);
 
-// A record's website as the browser gets it: a text without a scheme gets
-// "https://" in front, as a browser's address bar would do; only http and
-// https addresses are opened. An empty url comes with the reason.
+// A record's website as the browser gets it, read as a browser's address bar
+// reads it: "http://" and "https://" addresses as typed; a text starting with
+// another scheme and a colon (javascript:, file:, mailto:, ...) refused;
+// anything else, a host with a port ("example.com:8080") or a user and
+// password ("user:pw@host.example") included, gets "https://" in front, is read
+// tolerantly (blanks encoded) and needs a host: one with a dot, localhost, an
+// address literal, or any host with a port. A leading "//" names a host too.
+// So only http and https addresses are ever opened. An empty url comes with
+// the reason.
 struct WebAddress {
     QUrl url;
     QString refusal;
