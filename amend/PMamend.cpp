@@ -39,7 +39,7 @@ QString TFormPPAMEND::Caption() { return QStringLiteral("KORVANE RIRUZ VERSION 2
 void TFormPPAMEND::FormActivate() {
     PlaceControlsFor(FillScreen(this));
     if (!LoadRawView()) return;
-    data_.lastSerial = data_.RecordLineTable.empty() ? 0 : NextSerial(data_.RecordLineTable) - 1;
+    data_.lastSerial = data_.RecordLineTable.empty() ? 0 : LeadingInteger(data_.RecordLineTable.back().substr(0, 3));
     if (data_.lastSerial == kMaxSerial) StatusBar1->Set("Record maximum reached, please input Numkey.");
     StatusBar1->Set("Please input Numkey");
     PutFocus(MaskEdit4);
@@ -97,10 +97,9 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
 
     StoredFields stored;
     const RecordLines lines = EncipherCaptured(serial, stored);
-    if (FileStatus failed = RewriteRecordFile(context_.dataFolder, lines, *context_.fileOps)) {
-        ShowFileError(*failed);
-        return;
-    }
+    const RewriteResult rewrite = RewriteRecordFile(context_.dataFolder, lines, *context_.fileOps);
+    if (rewrite.problem) ShowFileError(*rewrite.problem);
+    if (!rewrite.Amended()) return;
 
     RichEdit1->hide();
     if (!LoadRawView()) return;

@@ -133,8 +133,9 @@ void BM_ReadLines(benchmark::State& state) {
     const int recordCount = static_cast<int>(state.range(0));
     const fs::path& folder = gFolders->FolderWith(recordCount);
     std::vector<std::string> table;
+    std::vector<std::size_t> lineNumbers;  // the windows read them too, to name a stray line
     for (auto _ : state) {
-        if (kvx::FileStatus status = kvx::ReadRecordLines(folder, table)) {
+        if (kvx::FileStatus status = kvx::ReadRecordLines(folder, table, lineNumbers)) {
             state.SkipWithError(status->Describe().c_str());
             break;
         }
@@ -151,10 +152,11 @@ void BM_ReadAndDecipherAll(benchmark::State& state) {
     const int recordCount = static_cast<int>(state.range(0));
     const fs::path& folder = gFolders->FolderWith(recordCount);
     std::vector<std::string> table;
+    std::vector<std::size_t> lineNumbers;
     std::vector<kvx::PlainFields> plain;
     plain.reserve(static_cast<std::size_t>(recordCount));
     for (auto _ : state) {
-        if (kvx::FileStatus status = kvx::ReadRecordLines(folder, table)) {
+        if (kvx::FileStatus status = kvx::ReadRecordLines(folder, table, lineNumbers)) {
             state.SkipWithError(status->Describe().c_str());
             break;
         }

@@ -15,6 +15,10 @@ int FileOps::Sync(int fd) const { return ::fsync(fd); }
 
 int FileOps::Rename(const char* from, const char* to) const { return std::rename(from, to); }
 
+int FileOps::Link(const char* existing, const char* newName) const { return ::link(existing, newName); }
+
+int FileOps::SyncFolder(int folderFd) const { return ::fsync(folderFd); }
+
 const FileOps& RealFileOps() {
     static const FileOps real;
     return real;
@@ -24,24 +28,28 @@ FileError ErrorFromErrno(const std::string& step, int errorNumber) {
     return FileError{step, std::strerror(errorNumber)};
 }
 
+int ReadToEnd(int fd, std::string& bytes) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) return 0;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
     bytes.clear();
     const std::string step = "Cannot read " + file.string();
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ErrorFromErrno(step, errno);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return ErrorFromErrno(step, error);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    const int result = ReadToEnd(fd, bytes);
+    const int error = errno;
     ::close(fd);
+    if (result != 0) return ErrorFromErrno(step, error);
     return std::nullopt;
 }
 

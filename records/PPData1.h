@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct PPData1 {
 
     // The record file's non-empty lines in file order; grows as needed.
     std::vector<std::string> RecordLineTable;
+    // Beside it, the file line number of each (empty lines counted), for
+    // telling the user where the file stops being well-formed.
+    std::vector<std::size_t> RecordLineNumbers;
     // The amend window's deciphered records, in file order.
     std::vector<LookupEntry> RecordLookupTable;
 

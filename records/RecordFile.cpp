@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "getARRAY.h"
-#include "getSCALE.h"
 
 namespace kvx {
 namespace fs = std::filesystem;
@@ -16,10 +15,107 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-std::string_view SerialPrefixOf(std::string_view line) { return line.substr(0, 3); }
+constexpr std::size_t kSerialLeadLength = 4;  // three digits and a blank
 
 std::string ContentOf(std::string_view line) { return line.size() > 4 ? std::string(line.substr(4)) : std::string(); }
+
+// One non-empty line of a file's bytes: its text is bytes[begin, end), its
+// line end bytes[end, next); at the end of a file without a last line end
+// that is empty.
+struct LineSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+    std::size_t number = 0;  // as an editor counts lines, from 1
+};
+
+// Calls keep(span) for each non-empty line of the bytes, in order. Every turn
+// of the loop takes one line, empty or not, with its line end, so counting
+// the turns numbers the lines as an editor does.
+template <typename Keep>
+void ForEachLine(std::string_view bytes, Keep&& keep) {
+    std::size_t start = 0;
+    std::size_t number = 1;
+    while (start < bytes.size()) {
+        // A plain scan: find_first_of with a two-byte set runs memchr per byte.
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+        std::size_t next = end;
+        if (next < bytes.size()) {
+            ++next;
+            if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+        }
+        if (end > start) keep(LineSpan{start, end, next, number});
+        ++number;
+        start = next;
+    }
+}
+
+std::vector<LineSpan> LineSpansOf(std::string_view bytes) {
+    std::vector<LineSpan> spans;
+    ForEachLine(bytes, [&spans](const LineSpan& span) { spans.push_back(span); });
+    return spans;
+}
+
+// Whether the four lines from `first` on form one record.
+template <typename LineAt>
+bool StartsRecord(std::size_t first, std::size_t count, const LineAt& lineAt) {
+    if (count - first < 4) return false;
+    const std::string_view lead = std::string_view(lineAt(first)).substr(0, kSerialLeadLength);
+    if (SerialOfLine(lead) == 0) return false;
+    for (std::size_t k = 1; k < 4; ++k)
+        if (std::string_view(lineAt(first + k)).substr(0, kSerialLeadLength) != lead) return false;
+    return true;
+}
+
+// The reader's one grouping rule, over any sequence of lines.
+template <typename LineAt>
+LineGrouping GroupLinesBy(std::size_t count, const LineAt& lineAt) {
+    LineGrouping grouping;
+    grouping.recordStarts.reserve(count / 4);
+    std::size_t line = 0;
+    while (line < count) {
+        if (StartsRecord(line, count, lineAt)) {
+            grouping.recordStarts.push_back(line);
+            line += 4;
+            continue;
+        }
+        if (grouping.strayLines++ == 0) grouping.firstStray = line;
+        ++line;
+    }
+    return grouping;
+}
+
+std::string LineNumberText(std::size_t number) { return "line " + std::to_string(number); }
+
+// The refusals of CheckAppendable, for any sequence of lines.
+template <typename LineAt, typename NumberAt>
+FileStatus CheckAppendableBy(std::size_t count, const LineAt& lineAt, const NumberAt& numberAt, int serial) {
+    const std::string step = "Refused to store record " + FormatSerial(serial);
+    if (serial < 1 || serial > kMaxSerial) return FileError{step, "a serial must lie from 1 to 999"};
+    if (count == 0) {
+        if (serial == 1) return std::nullopt;
+        return FileError{step, "the record file holds no record, so the first record is 001"};
+    }
+    const LineGrouping grouping = GroupLinesBy(count, lineAt);
+    const std::size_t tail = grouping.recordStarts.empty() ? 0 : grouping.recordStarts.back() + 4;
+    if (tail < count)
+        return FileError{step, "the record file stops being well-formed at " + LineNumberText(numberAt(tail)) +
+                                   ": its last lines do not form a complete record, so no list would find a "
+                                   "record stored after them"};
+    const std::size_t lastStart = grouping.recordStarts.back();
+    const int last = SerialOfLine(lineAt(lastStart));
+    const std::string lastPlace = "record " + FormatSerial(last) + " at " + LineNumberText(numberAt(lastStart));
+    if (last >= kMaxSerial) return FileError{step, "the record file is full: it ends with " + lastPlace};
+    if (serial != last + 1)
+        return FileError{step, "the record file ends with " + lastPlace + ", so the next record is " +
+                                   FormatSerial(last + 1)};
+    for (const std::size_t start : grouping.recordStarts)
+        if (SerialOfLine(lineAt(start)) == serial)
+            return FileError{step, "the record file holds record " + FormatSerial(serial) + " already, at " +
+                                       LineNumberText(numberAt(start))};
+    return std::nullopt;
+}
 
 FileStatus CheckWritable(const RecordLines& record) {
     const std::string step = "Refused to write record " + std::to_string(record.serial);
@@ -40,54 +136,134 @@ void AppendLines(std::string& out, const RecordLines& record) {
     }
 }
 
+// The superuser may write any file, so the mode bits decide too: a file that
+// nobody may write was made read-only on purpose.
+FileStatus RefuseReadOnly(int fd, const fs::path& file, const std::string& step, struct stat& info) {
+    if (::fstat(fd, &info) != 0) return ErrorFromErrno(step, errno);
+    if (!S_ISREG(info.st_mode)) return ErrorFromErrno(step, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return ErrorFromErrno(step, errno);
+    if ((info.st_mode & 0222) == 0) return ErrorFromErrno(step, EACCES);
+    return std::nullopt;
+}
+
 // Cuts the file back after a failed append; the original error is the one
 // reported, so failures here are only worth a best effort.
 void CutBack(int fd, off_t length) {
     if (::ftruncate(fd, length) == 0) ::fsync(fd);
 }
 
-FileStatus SyncFolder(const fs::path& folder) {
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+FileStatus SyncFolder(const fs::path& folder, const FileOps& ops) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrorFromErrno("Cannot open the data folder " + folder.string(), errno);
-    const int synced = ::fsync(fd);
+    if (fd < 0) return ErrorFromErrno("Cannot open the folder " + folder.string(), errno);
+    const int synced = ops.SyncFolder(fd);
     const int error = errno;
     ::close(fd);
-    if (synced != 0) return ErrorFromErrno("Cannot flush the data folder " + folder.string(), error);
+    if (synced != 0) return ErrorFromErrno("Cannot flush the folder " + folder.string(), error);
     return std::nullopt;
 }
 
-// The new file's bytes: the lines before the amended serial, its four new
-// lines, then every line after it. The after-part is always copied, even when
-// the file breaks the one-serial-after-another rule.
-std::string ComposeRewrite(const std::vector<std::string>& oldLines, const RecordLines& amended, bool& serialFound) {
-    const std::string serialText = FormatSerial(amended.serial);
-    std::string before, after;
-    serialFound = false;
-    for (const std::string& line : oldLines) {
-        const int order = SerialPrefixOf(line).compare(serialText);
-        if (order == 0) {
-            serialFound = true;
-            continue;
-        }
-        std::string& part = order < 0 ? before : after;
-        part += line;
-        part += kLineEnd;
+// The file a rename must replace: the record file, or where its symbolic
+// link points, link after link, as a reader of the link would find it.
+FileStatus ResolveRecordFile(const fs::path& dataFolder, fs::path& target) {
+    target = RecordFilePath(dataFolder);
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) return ErrorFromErrno("Cannot read " + target.string(), errno);
+        if (!S_ISLNK(info.st_mode)) return std::nullopt;
+        if (hops == 40) return ErrorFromErrno("Cannot follow the link " + RecordFilePath(dataFolder).string(), ELOOP);
+        std::error_code error;
+        const fs::path pointsTo = fs::read_symlink(target, error);
+        if (error) return FileError{"Cannot follow the link " + target.string(), error.message()};
+        target = pointsTo.is_absolute() ? pointsTo : FolderOf(target) / pointsTo;
     }
-    AppendLines(before, amended);
-    return before + after;
 }
 
-FileStatus WriteNewFile(const fs::path& file, const std::string& bytes, const FileOps& ops) {
+FileStatus ReadFileToRewrite(const fs::path& file, const std::string& step, struct stat& info, std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ErrorFromErrno("Cannot read " + file.string(), errno);
+    FileStatus status = RefuseReadOnly(fd, file, step, info);
+    if (!status && ReadToEnd(fd, bytes) != 0) status = ErrorFromErrno("Cannot read " + file.string(), errno);
+    ::close(fd);
+    return status;
+}
+
+std::string ListOfLines(const std::vector<std::size_t>& numbers) {
+    std::string text = numbers.size() > 1 ? "lines " : "line ";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
+// The new file's bytes: the old ones with the four lines of the one record
+// that carries the serial replaced, each with its line end, and nothing else
+// touched; empty lines between the four stay where they were.
+FileStatus ComposeRewrite(std::string_view bytes, const RecordLines& amended, std::string& composed) {
+    const std::vector<LineSpan> spans = LineSpansOf(bytes);
+    const auto lineAt = [&](std::size_t i) { return bytes.substr(spans[i].begin, spans[i].end - spans[i].begin); };
+    std::vector<std::size_t> carriers;
+    for (const std::size_t start : GroupLinesBy(spans.size(), lineAt).recordStarts)
+        if (SerialOfLine(lineAt(start)) == amended.serial) carriers.push_back(start);
+
+    const std::string serialText = FormatSerial(amended.serial);
+    const std::string step = "Refused to amend record " + serialText;
+    if (carriers.empty()) return FileError{step, "the record file holds no record with that serial"};
+    if (carriers.size() > 1) {
+        std::vector<std::size_t> places;
+        for (const std::size_t start : carriers) places.push_back(spans[start].number);
+        return FileError{step, "the record file holds " + std::to_string(carriers.size()) + " records " + serialText +
+                                   ", at " + ListOfLines(places) +
+                                   "; amending would merge them into one, so give each its own serial by hand first"};
+    }
+    composed.clear();
+    composed.reserve(bytes.size() + 1024);
+    std::size_t copied = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const LineSpan& old = spans[carriers.front() + k];
+        composed.append(bytes.substr(copied, old.begin - copied));
+        composed += amended.lines[k];
+        composed += kLineEnd;
+        copied = old.next;
+    }
+    composed.append(bytes.substr(copied));
+    return std::nullopt;
+}
+
+// A fresh file with exactly these bytes and permission bits, flushed; on any
+// failure it is removed again.
+FileStatus WriteNewFile(const fs::path& file, const std::string& bytes, mode_t mode, const FileOps& ops) {
     const std::string step = "Cannot write " + file.string();
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
         return ErrorFromErrno("Cannot remove the old " + file.string(), errno);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return ErrorFromErrno(step, errno);
-    FileStatus status = WriteAll(ops, fd, bytes, step);
+    FileStatus status;
+    if (::fchmod(fd, mode) != 0) status = ErrorFromErrno(step, errno);
+    if (!status) status = WriteAll(ops, fd, bytes, step);
     if (!status && ops.Sync(fd) != 0) status = ErrorFromErrno("Cannot flush " + file.string(), errno);
     if (::close(fd) != 0 && !status) status = ErrorFromErrno("Cannot close " + file.string(), errno);
     if (status) ::unlink(file.c_str());
     return status;
+}
+
+// Keeps the file about to be replaced as the backup, replacing the backup
+// before. A hard link costs no copy but shares the old file's rights, so it
+// is used only for an owner-only file; otherwise, or where no link can be
+// made (another file system, say), an owner-only copy of the bytes read.
+FileStatus KeepPreviousFile(const fs::path& dataFolder, const fs::path& recordFile, const struct stat& old,
+                            const std::string& oldBytes, const FileOps& ops) {
+    const fs::path backup = BackupFilePath(dataFolder);
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
+        return ErrorFromErrno("Cannot replace the previous " + backup.string(), errno);
+    const bool ownerOnly = (old.st_mode & 077) == 0;
+    const bool linked = ownerOnly && ops.Link(recordFile.c_str(), backup.c_str()) == 0;
+    if (!linked) {
+        if (FileStatus status = WriteNewFile(backup, oldBytes, 0600, ops)) return status;
+    }
+    return SyncFolder(FolderOf(backup), ops);
 }
 
 }  // namespace
@@ -95,6 +271,8 @@ FileStatus WriteNewFile(const fs::path& file, const std::string& bytes, const Fi
 fs::path RecordFilePath(const fs::path& dataFolder) { return dataFolder / kRecordFileName; }
 
 fs::path TempFilePath(const fs::path& dataFolder) { return dataFolder / kTempFileName; }
+
+fs::path BackupFilePath(const fs::path& dataFolder) { return dataFolder / kBackupFileName; }
 
 std::string FormatSerial(int serial) {
     std::string text = std::to_string(serial);
@@ -122,15 +300,18 @@ RecordLines BuildRecordLines(int serial, std::string_view website, std::string_v
 
 std::vector<std::string> SplitRecordLines(std::string_view bytes) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        // A plain scan: find_first_of with a two-byte set runs memchr per byte.
-        std::size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-        if (end > start) lines.emplace_back(bytes.substr(start, end - start));
-        start = end + 1;
-        if (end < bytes.size() && bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
-    }
+    ForEachLine(bytes,
+                [&](const LineSpan& span) { lines.emplace_back(bytes.substr(span.begin, span.end - span.begin)); });
+    return lines;
+}
+
+std::vector<std::string> SplitRecordLines(std::string_view bytes, std::vector<std::size_t>& lineNumbers) {
+    std::vector<std::string> lines;
+    lineNumbers.clear();
+    ForEachLine(bytes, [&](const LineSpan& span) {
+        lines.emplace_back(bytes.substr(span.begin, span.end - span.begin));
+        lineNumbers.push_back(span.number);
+    });
     return lines;
 }
 
@@ -142,31 +323,89 @@ FileStatus ReadRecordLines(const fs::path& dataFolder, std::vector<std::string>&
     return std::nullopt;
 }
 
+FileStatus ReadRecordLines(const fs::path& dataFolder, std::vector<std::string>& recordLineTable,
+                           std::vector<std::size_t>& lineNumbers) {
+    recordLineTable.clear();
+    lineNumbers.clear();
+    std::string bytes;
+    if (FileStatus status = ReadWholeFile(RecordFilePath(dataFolder), bytes)) return status;
+    recordLineTable = SplitRecordLines(bytes, lineNumbers);
+    return std::nullopt;
+}
+
+int SerialOfLine(std::string_view line) {
+    if (line.size() < kSerialLeadLength || line[3] != ' ') return 0;
+    int serial = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        serial = serial * 10 + (line[i] - '0');
+    }
+    return serial;
+}
+
+LineGrouping GroupLines(const std::vector<std::string>& recordLineTable) {
+    return GroupLinesBy(recordLineTable.size(),
+                        [&](std::size_t i) -> const std::string& { return recordLineTable[i]; });
+}
+
 std::vector<StoredRecord> GroupRecords(const std::vector<std::string>& recordLineTable) {
+    const LineGrouping grouping = GroupLines(recordLineTable);
     std::vector<StoredRecord> records;
-    records.reserve(recordLineTable.size() / 4);
-    for (std::size_t first = 0; first + 4 <= recordLineTable.size(); first += 4) {
+    records.reserve(grouping.recordStarts.size());
+    for (const std::size_t first : grouping.recordStarts) {
         const std::string& websiteLine = recordLineTable[first];
-        records.push_back(StoredRecord{LeadingInteger(SerialPrefixOf(websiteLine)), ContentOf(websiteLine),
+        records.push_back(StoredRecord{SerialOfLine(websiteLine), ContentOf(websiteLine),
                                        ContentOf(recordLineTable[first + 2]), ContentOf(recordLineTable[first + 3])});
     }
     return records;
 }
 
+std::size_t FirstStrayLine(const std::vector<std::string>& recordLineTable,
+                           const std::vector<std::size_t>& lineNumbers) {
+    const LineGrouping grouping = GroupLines(recordLineTable);
+    if (grouping.strayLines == 0) return 0;
+    return grouping.firstStray < lineNumbers.size() ? lineNumbers[grouping.firstStray] : grouping.firstStray + 1;
+}
+
 int NextSerial(const std::vector<std::string>& recordLineTable) {
-    if (recordLineTable.empty()) return 1;
-    return LeadingInteger(SerialPrefixOf(recordLineTable.back())) + 1;
+    const LineGrouping grouping = GroupLines(recordLineTable);
+    if (grouping.recordStarts.empty()) return 1;
+    return SerialOfLine(recordLineTable[grouping.recordStarts.back()]) + 1;
+}
+
+FileStatus CheckAppendable(const std::vector<std::string>& recordLineTable, const std::vector<std::size_t>& lineNumbers,
+                           int serial) {
+    return CheckAppendableBy(
+        recordLineTable.size(), [&](std::size_t i) -> const std::string& { return recordLineTable[i]; },
+        [&](std::size_t i) { return i < lineNumbers.size() ? lineNumbers[i] : i + 1; }, serial);
 }
 
 FileStatus CreateDataFolder(const fs::path& dataFolder) {
-    std::error_code error;
-    if (fs::is_directory(dataFolder, error)) return std::nullopt;
-    if (dataFolder.has_parent_path()) {
-        fs::create_directories(dataFolder.parent_path(), error);
-        if (error) return FileError{"Cannot create the folder " + dataFolder.parent_path().string(), error.message()};
+    // The missing folders, the data folder first, then its parents upwards.
+    std::vector<fs::path> missing;
+    fs::path folder = dataFolder.lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+    for (; !folder.empty(); folder = folder.parent_path()) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return ErrorFromErrno("Cannot create the folder " + dataFolder.string(), ENOTDIR);
+            break;
+        }
+        if (errno != ENOENT) return ErrorFromErrno("Cannot reach the folder " + folder.string(), errno);
+        missing.push_back(folder);
+        if (folder == folder.parent_path()) break;
     }
-    if (::mkdir(dataFolder.c_str(), 0700) != 0 && errno != EEXIST)
-        return ErrorFromErrno("Cannot create the data folder " + dataFolder.string(), errno);
+    // The mode given to mkdir passes through the umask, which may also take
+    // bits the owner needs; chmod sets exactly owner-only.
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+        const std::string step = "Cannot create the folder " + made->string();
+        if (::mkdir(made->c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;  // made by someone else meanwhile: theirs, left as it is
+            return ErrorFromErrno(step, errno);
+        }
+        if (::chmod(made->c_str(), 0700) != 0) return ErrorFromErrno(step, errno);
+    }
     return std::nullopt;
 }
 
@@ -178,8 +417,10 @@ FileStatus EnsureDataFolder(const fs::path& dataFolder) {
         if (errno == EEXIST) return std::nullopt;
         return ErrorFromErrno("Cannot create the record file " + file.string(), errno);
     }
-    if (::close(fd) != 0) return ErrorFromErrno("Cannot close the record file " + file.string(), errno);
-    return std::nullopt;
+    FileStatus status;
+    if (::fchmod(fd, 0600) != 0) status = ErrorFromErrno("Cannot create the record file " + file.string(), errno);
+    if (::close(fd) != 0 && !status) status = ErrorFromErrno("Cannot close the record file " + file.string(), errno);
+    return status;
 }
 
 FileStatus ReadFirstLine(const fs::path& dataFolder, std::string& firstLine) {
@@ -196,21 +437,33 @@ FileStatus AppendRecord(const fs::path& dataFolder, const RecordLines& record, c
     const std::string step = "Cannot append record " + FormatSerial(record.serial) + " to " + file.string();
     const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) return ErrorFromErrno(step, errno);
-    const off_t formerLength = ::lseek(fd, 0, SEEK_END);
-    if (formerLength < 0) {
-        const int error = errno;
-        ::close(fd);
-        return ErrorFromErrno(step, error);
+
+    // The file as it is now, read under the same open that writes, decides
+    // whether the record may follow it.
+    struct stat info {};
+    std::string old;
+    FileStatus status = RefuseReadOnly(fd, file, step, info);
+    if (!status && ReadToEnd(fd, old) != 0) status = ErrorFromErrno(step, errno);
+    if (!status) {
+        const std::vector<LineSpan> spans = LineSpansOf(old);
+        status = CheckAppendableBy(
+            spans.size(),
+            [&](std::size_t i) { return std::string_view(old).substr(spans[i].begin, spans[i].end - spans[i].begin); },
+            [&](std::size_t i) { return spans[i].number; }, record.serial);
     }
+    if (status) {
+        ::close(fd);
+        return status;
+    }
+
+    const auto formerLength = static_cast<off_t>(old.size());
     std::string bytes;
     // A file edited by hand may lack its last line end; without one the new
     // website line would be glued to the last line of the file.
-    char lastByte = '\n';
-    if (formerLength > 0 && ::pread(fd, &lastByte, 1, formerLength - 1) != 1) lastByte = '\n';
-    if (lastByte != '\n' && lastByte != '\r') bytes += kLineEnd;
+    if (!old.empty() && old.back() != '\n' && old.back() != '\r') bytes += kLineEnd;
     AppendLines(bytes, record);
 
-    FileStatus status = WriteAll(ops, fd, bytes, step);
+    status = WriteAll(ops, fd, bytes, step);
     if (!status && ops.Sync(fd) != 0) status = ErrorFromErrno("Cannot flush " + file.string(), errno);
     if (status) CutBack(fd, formerLength);
     if (::close(fd) != 0 && !status) {
@@ -220,25 +473,39 @@ FileStatus AppendRecord(const fs::path& dataFolder, const RecordLines& record, c
     return status;
 }
 
-FileStatus RewriteRecordFile(const fs::path& dataFolder, const RecordLines& amended, const FileOps& ops) {
-    if (FileStatus refused = CheckWritable(amended)) return refused;
-    std::vector<std::string> oldLines;
-    if (FileStatus status = ReadRecordLines(dataFolder, oldLines)) return status;
-    bool serialFound = false;
-    const std::string bytes = ComposeRewrite(oldLines, amended, serialFound);
-    if (!serialFound)
-        return FileError{"Refused to amend record " + FormatSerial(amended.serial),
-                         "the record file holds no record with that serial"};
+RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& amended, const FileOps& ops) {
+    const auto failed = [](const FileError& error) { return RewriteResult{RewriteResult::Outcome::Failed, error}; };
+    if (FileStatus refused = CheckWritable(amended)) return failed(*refused);
+    fs::path recordFile;
+    if (FileStatus status = ResolveRecordFile(dataFolder, recordFile)) return failed(*status);
 
-    const fs::path temp = TempFilePath(dataFolder);
-    const fs::path file = RecordFilePath(dataFolder);
-    if (FileStatus status = WriteNewFile(temp, bytes, ops)) return status;
-    if (ops.Rename(temp.c_str(), file.c_str()) != 0) {
+    const std::string serialText = FormatSerial(amended.serial);
+    struct stat old {};
+    std::string oldBytes;
+    const std::string amendStep = "Cannot amend record " + serialText + " in " + recordFile.string();
+    if (FileStatus status = ReadFileToRewrite(recordFile, amendStep, old, oldBytes)) return failed(*status);
+    std::string newBytes;
+    if (FileStatus refused = ComposeRewrite(oldBytes, amended, newBytes)) return failed(*refused);
+
+    // Beside the file it replaces, so the rename stays within one folder.
+    const fs::path temp = FolderOf(recordFile) / kTempFileName;
+    if (FileStatus status = WriteNewFile(temp, newBytes, old.st_mode & 0777, ops)) return failed(*status);
+    if (FileStatus status = KeepPreviousFile(dataFolder, recordFile, old, oldBytes, ops)) {
+        ::unlink(temp.c_str());
+        return failed(*status);
+    }
+    if (ops.Rename(temp.c_str(), recordFile.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return ErrorFromErrno("Cannot replace " + file.string() + " with " + temp.string(), error);
+        return failed(ErrorFromErrno("Cannot replace " + recordFile.string() + " with " + temp.string(), error));
     }
-    return SyncFolder(dataFolder);
+    // From here on the file holds the amended record, whatever else fails.
+    if (FileStatus status = SyncFolder(FolderOf(recordFile), ops))
+        return RewriteResult{RewriteResult::Outcome::DoneWithWarning,
+                             FileError{"Record " + serialText + " was amended, but the change may not survive a "
+                                       "power cut, as " + FolderOf(recordFile).string() + " could not be flushed",
+                                       status->reason}};
+    return RewriteResult{};
 }
 
 }  // namespace kvx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,11 +14,14 @@ namespace kvx {
 
 inline constexpr const char* kRecordFileName = "QRDB.txt";
 inline constexpr const char* kTempFileName = "QRDtemp.txt";
+// The record file as it was before the last amendment.
+inline constexpr const char* kBackupFileName = "QRDB.bak";
 constexpr int kMaxSerial = 999;
 constexpr int kMaxWebsiteLength = 90;
 
 std::filesystem::path RecordFilePath(const std::filesystem::path& dataFolder);
 std::filesystem::path TempFilePath(const std::filesystem::path& dataFolder);
+std::filesystem::path BackupFilePath(const std::filesystem::path& dataFolder);
 
 // The four lines of one record as written: website, mix, login, password
 // lines, each the serial text, a blank and the content, without line ends.
@@ -28,7 +32,7 @@ struct RecordLines {
 
 // One complete group of four lines as a reader finds it.
 struct StoredRecord {
-    int serial = 0;  // LeadingInteger of the first line's first three characters
+    int serial = 0;  // from 1 to 999, as its lines begin
     std::string website;
     std::string loginText;
     std::string passwordText;
@@ -45,21 +49,68 @@ RecordLines BuildRecordLines(int serial, std::string_view website, std::string_v
 // or a lone LF; every other byte, NUL included, belongs to the line.
 std::vector<std::string> SplitRecordLines(std::string_view bytes);
 
-// Replaces the table with the non-empty lines of the data folder's record file.
-FileStatus ReadRecordLines(const std::filesystem::path& dataFolder, std::vector<std::string>& recordLineTable);
+// As above, and for each kept line its line number in the file as an editor
+// shows it: counted from 1, empty lines included, one per CR LF, lone CR or
+// lone LF.
+std::vector<std::string> SplitRecordLines(std::string_view bytes, std::vector<std::size_t>& lineNumbers);
 
-// The complete records of the table, in file order; a trailing group of fewer
-// than four lines is no record.
+// Replaces the table with the non-empty lines of the data folder's record file
+// (and, in the second form, the numbers of those lines, as SplitRecordLines).
+FileStatus ReadRecordLines(const std::filesystem::path& dataFolder, std::vector<std::string>& recordLineTable);
+FileStatus ReadRecordLines(const std::filesystem::path& dataFolder, std::vector<std::string>& recordLineTable,
+                           std::vector<std::size_t>& lineNumbers);
+
+// The serial of a record line: the line begins with three decimal digits
+// from 001 to 999 and a blank. 0 for any other line.
+int SerialOfLine(std::string_view line);
+
+// Where the records of a line table lie. A record is four consecutive lines
+// that begin with one and the same serial text and blank, such as "007 ",
+// of a serial from 001 to 999 (SerialOfLine not 0). The table is
+// walked from its first line: where a record begins it is taken whole,
+// otherwise the line is a stray line and the walk goes on at the next one.
+// So a damaged or foreign line costs at most the record it sits in and never
+// shifts a later record onto the wrong lines. A file the program wrote has no
+// stray line and gives the records every fourth line.
+struct LineGrouping {
+    std::vector<std::size_t> recordStarts;  // table index of each record's first line, in file order
+    std::size_t strayLines = 0;             // how many lines belong to no record
+    std::size_t firstStray = 0;             // table index of the first of them, when there is one
+};
+LineGrouping GroupLines(const std::vector<std::string>& recordLineTable);
+
+// The records of the table in file order, grouped as GroupLines does.
 std::vector<StoredRecord> GroupRecords(const std::vector<std::string>& recordLineTable);
 
-// The last line's serial plus one; 1 for an empty table.
+// The file line number (see SplitRecordLines) of the table's first stray line,
+// or 0 when every line belongs to a record. Where lineNumbers does not cover
+// the table, a line is numbered by its place among the non-empty lines.
+std::size_t FirstStrayLine(const std::vector<std::string>& recordLineTable,
+                           const std::vector<std::size_t>& lineNumbers);
+
+// The serial a new record takes: the last record's serial plus one; 1 when
+// the table holds no record. Always from 1 to 1000, and 1000 means the file
+// is full. Whether the file may take a record at all is CheckAppendable's.
 int NextSerial(const std::vector<std::string>& recordLineTable);
 
-// Creates the data folder, owner-only, with any missing parents, when missing.
+// Whether a record with this serial may be added at the end of a file with
+// these lines, by the reader's own rules: an empty file takes serial 1 only;
+// otherwise the file must end with a complete record whose serial is from 1
+// to 998, the new serial must follow it, and no record may carry it already.
+// Anything else would store a record that no list finds, or a second record
+// under one serial. The refusal names the serial and the file line where the
+// file stops being well-formed. AppendRecord decides with this very rule on
+// the file as it finds it, so a window's earlier answer never goes stale.
+FileStatus CheckAppendable(const std::vector<std::string>& recordLineTable, const std::vector<std::size_t>& lineNumbers,
+                           int serial);
+
+// Creates the data folder with any missing parents when missing. Every folder
+// made here is owner-only (0700), whatever the umask; folders that exist are
+// left as they are.
 FileStatus CreateDataFolder(const std::filesystem::path& dataFolder);
 
-// The data folder as above and an empty owner-only record file, each only
-// when missing.
+// The data folder as above and an empty owner-only (0600) record file, each
+// only when missing.
 FileStatus EnsureDataFolder(const std::filesystem::path& dataFolder);
 
 // The record file's first line, empty when the file is.
@@ -67,15 +118,38 @@ FileStatus ReadFirstLine(const std::filesystem::path& dataFolder, std::string& f
 
 // Adds one record at the end of the record file in a single flushed write. On
 // any failure the file is cut back to its former length, so it never keeps a
-// partial record. Serials outside 1..999 and malformed lines are refused.
+// partial record. Serials outside 1..999, malformed lines, a file the record
+// may not follow (CheckAppendable on the file as read under the same open) and
+// a read-only file are refused, and nothing is written.
 FileStatus AppendRecord(const std::filesystem::path& dataFolder, const RecordLines& record,
                         const FileOps& ops = RealFileOps());
 
-// Writes the whole file anew with the record's four lines in place of the old
-// lines of its serial, through the temporary file and one atomic rename: the
-// record file always holds either the old or the new contents. Refused when no
-// line of the file carries the record's serial.
-FileStatus RewriteRecordFile(const std::filesystem::path& dataFolder, const RecordLines& amended,
-                             const FileOps& ops = RealFileOps());
+// What became of an amendment.
+//   Failed:          the record file holds what it held; problem says why.
+//   Done:            the record file holds the amended record.
+//   DoneWithWarning: so it does, but problem says what is not assured (the
+//                    folder could not be flushed, so a power cut could undo it).
+struct RewriteResult {
+    enum class Outcome { Done, DoneWithWarning, Failed };
+    Outcome outcome = Outcome::Done;
+    FileStatus problem;
+
+    bool Amended() const { return outcome != Outcome::Failed; }
+};
+
+// Replaces the four lines of the one record that carries the amended serial,
+// in place: every other byte of the file (other lines, their order, empty
+// lines, their line ends) stays as it was, and the four new lines end in
+// CR LF. The new contents go to the temporary file beside the record file,
+// are flushed, and replace it in one atomic rename; just before that the old
+// file is kept as QRDB.bak in the data folder (a hard link, or an owner-only
+// copy where no link can be made), and when it cannot be kept nothing is
+// replaced. When QRDB.txt is a symbolic link, the file it points to is
+// rewritten in its own folder and the link stays. The new file keeps the old
+// one's permission bits. Refused: a read-only record file, a serial that no
+// record carries, and a serial that two records carry (the refusal names
+// their lines, as a rewrite would have to merge them).
+RewriteResult RewriteRecordFile(const std::filesystem::path& dataFolder, const RecordLines& amended,
+                                const FileOps& ops = RealFileOps());
 
 }  // namespace kvx

@@ -38,14 +38,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : bytes) lineEnds += (c == '\r' || c == '\n') ? 1 : 0;
     Require(kept + lineEnds == bytes.size(), "bytes were lost or invented by the split");
 
+    std::vector<std::size_t> numbers;
+    Require(kvx::SplitRecordLines(bytes, numbers) == lines, "the numbered split differs");
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        Require(numbers[i] >= 1 && numbers[i] <= lineEnds + 1 && (i == 0 || numbers[i] > numbers[i - 1]),
+                "line numbers out of order or beyond the file");
+
+    const kvx::LineGrouping grouping = kvx::GroupLines(lines);
+    Require(4 * grouping.recordStarts.size() + grouping.strayLines == lines.size(), "lines lost by the grouping");
+    for (std::size_t r = 0; r < grouping.recordStarts.size(); ++r) {
+        const std::size_t start = grouping.recordStarts[r];
+        Require(start + 4 <= lines.size() && (r == 0 || start >= grouping.recordStarts[r - 1] + 4), "records overlap");
+        const int serial = kvx::SerialOfLine(lines[start]);
+        Require(serial >= 1 && serial <= kvx::kMaxSerial, "a record without a serial");
+        for (std::size_t k = 1; k < 4; ++k)
+            Require(lines[start + k].compare(0, 4, lines[start], 0, 4) == 0, "a record of lines with other serials");
+    }
+    const int next = kvx::NextSerial(lines);
+    Require(next >= 1 && next <= kvx::kMaxSerial + 1, "NextSerial outside 1..1000");
+    (void)kvx::CheckAppendable(lines, numbers, next);
+    (void)kvx::FirstStrayLine(lines, numbers);
+
     const std::vector<kvx::StoredRecord> records = kvx::GroupRecords(lines);
-    Require(records.size() == lines.size() / 4, "wrong number of records");
+    Require(records.size() == grouping.recordStarts.size(), "wrong number of records");
     for (const kvx::StoredRecord& record : records) {
         const kvx::PlainFields plain =
             kvx::DecipherRecordFields(record.serial, numkey, record.loginText, record.passwordText);
         Require(plain.login.size() <= 50 && plain.password.size() <= 50, "a deciphered field is too long");
-        if (record.serial < 1 || record.serial > kvx::kMaxSerial)
-            Require(plain.login.empty() && plain.password.empty(), "a serial without key deciphered something");
     }
     return 0;
 }

@@ -147,10 +147,13 @@ void TestAmendWindow::lookupRefusesSilently() {
 void TestAmendWindow::numberWithoutARecordCannotBeFound() {
     AmendFixture f;
     QVERIFY(WriteRecords(f.folder(), 2, kNumkey, f.data.random));
-    // Record 3 is missing; record 4 follows record 2.
+    // Record 3 is missing; record 4 follows record 2 (written by hand, as storing refuses a gap).
     const PlainRecord plain = SampleRecord(4);
     const StoredFields stored = EncipherRecordFields(4, kNumkey, plain.login, 'A', plain.password, 'A', f.data.random);
-    QVERIFY(!AppendRecord(f.folder(), BuildRecordLines(4, plain.website, stored.loginText, stored.passwordText, f.data.random)));
+    const RecordLines four = BuildRecordLines(4, plain.website, stored.loginText, stored.passwordText, f.data.random);
+    std::string bytes = ReadBytes(RecordFilePath(f.folder()));
+    for (const std::string& line : four.lines) bytes += line + "\r\n";
+    WriteBytes(RecordFilePath(f.folder()), bytes);
     QVERIFY(f.OpenWindow());
     f.ConfirmNumkey();
     f.LookUp("3");

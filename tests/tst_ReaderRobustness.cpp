@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -34,20 +36,71 @@ struct Original {
 
 // The non-empty lines are exactly the maximal runs of bytes other than CR and
 // LF, whichever of CR LF, CR or LF ends them; computed here independently of
-// the reader.
-std::vector<std::string> ReferenceLines(std::string_view bytes) {
+// the reader, with the number an editor shows for each: one more for every
+// CR LF, lone CR and lone LF before it.
+std::vector<std::string> ReferenceLines(std::string_view bytes, std::vector<std::size_t>& numbers) {
     std::vector<std::string> lines;
+    numbers.clear();
     std::string current;
-    for (const char c : bytes) {
-        if (c == '\r' || c == '\n') {
-            if (!current.empty()) lines.push_back(std::move(current));
-            current.clear();
-        } else {
+    std::size_t number = 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') {
             current.push_back(c);
+            continue;
         }
+        if (!current.empty()) {
+            lines.push_back(std::move(current));
+            numbers.push_back(number);
+        }
+        current.clear();
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        ++number;
     }
-    if (!current.empty()) lines.push_back(std::move(current));
+    if (!current.empty()) {
+        lines.push_back(std::move(current));
+        numbers.push_back(number);
+    }
     return lines;
+}
+
+// Whether four lines from `first` on may be one record: the same three
+// decimal digits from 001 to 999 and a blank at the start of each.
+bool FourOfOneSerial(const std::vector<std::string>& lines, std::size_t first) {
+    if (first + 4 > lines.size()) return false;
+    const std::string& lead = lines[first];
+    if (lead.size() < 4 || lead[3] != ' ' || lead.compare(0, 3, "000") == 0) return false;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (lead[i] < '0' || lead[i] > '9') return false;
+    for (std::size_t k = 1; k < 4; ++k)
+        if (lines[first + k].compare(0, 4, lead, 0, 4) != 0) return false;
+    return true;
+}
+
+// What must hold for the grouping of any lines: every record is four lines of
+// one serial, records do not overlap, every line is in one record or is a
+// stray line, and no stray line could have begun a record (so no record is
+// passed over). Returns the first broken property, empty when all hold.
+std::string CheckGrouping(const std::vector<std::string>& lines, const kvx::LineGrouping& grouping) {
+    std::vector<bool> inRecord(lines.size(), false);
+    for (std::size_t r = 0; r < grouping.recordStarts.size(); ++r) {
+        const std::size_t start = grouping.recordStarts[r];
+        if (!FourOfOneSerial(lines, start))
+            return "the record at line " + std::to_string(start) + " is not four lines of one serial";
+        if (r > 0 && start < grouping.recordStarts[r - 1] + 4)
+            return "records overlap at line " + std::to_string(start);
+        for (std::size_t k = 0; k < 4; ++k) inRecord[start + k] = true;
+    }
+    std::size_t strays = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (inRecord[i]) continue;
+        if (strays++ == 0 && grouping.firstStray != i)
+            return "the first stray line is " + std::to_string(i) + ", not " + std::to_string(grouping.firstStray);
+        if (FourOfOneSerial(lines, i)) return "a record beginning at line " + std::to_string(i) + " was passed over";
+    }
+    if (strays != grouping.strayLines)
+        return std::to_string(strays) + " stray lines counted as " + std::to_string(grouping.strayLines);
+    return {};
 }
 
 std::string Printable(std::string_view text, std::size_t limit = 60) {
@@ -71,7 +124,8 @@ std::string Printable(std::string_view text, std::size_t limit = 60) {
 // first broken one, empty when all hold.
 std::string CheckReadingChain(std::string_view bytes) {
     const std::vector<std::string> lines = kvx::SplitRecordLines(bytes);
-    const std::vector<std::string> expectedLines = ReferenceLines(bytes);
+    std::vector<std::size_t> expectedNumbers;
+    const std::vector<std::string> expectedLines = ReferenceLines(bytes, expectedNumbers);
     if (lines.size() != expectedLines.size())
         return "split gave " + std::to_string(lines.size()) + " lines instead of " +
                std::to_string(expectedLines.size());
@@ -80,20 +134,43 @@ std::string CheckReadingChain(std::string_view bytes) {
             return "line " + std::to_string(i) + " is \"" + Printable(lines[i]) + "\" instead of \"" +
                    Printable(expectedLines[i]) + "\"";
 
+    std::vector<std::size_t> numbers;
+    if (kvx::SplitRecordLines(bytes, numbers) != lines || numbers != expectedNumbers)
+        return "the numbered split differs from the reference";
+
+    const kvx::LineGrouping grouping = kvx::GroupLines(lines);
+    if (std::string broken = CheckGrouping(lines, grouping); !broken.empty()) return broken;
     const std::vector<kvx::StoredRecord> records = kvx::GroupRecords(lines);
-    if (records.size() != lines.size() / 4)
-        return "grouping " + std::to_string(lines.size()) + " lines gave " + std::to_string(records.size()) +
-               " records";
+    if (records.size() != grouping.recordStarts.size())
+        return "grouping found " + std::to_string(grouping.recordStarts.size()) + " records, GroupRecords " +
+               std::to_string(records.size());
+    const std::size_t firstStray = kvx::FirstStrayLine(lines, numbers);
+    if (firstStray != (grouping.strayLines > 0 ? numbers[grouping.firstStray] : 0))
+        return "the first stray line is reported as line " + std::to_string(firstStray);
+
+    // A record the check lets the input window store is one the lists find.
+    const int next = kvx::NextSerial(lines);
+    if (next < 1 || next > kvx::kMaxSerial + 1) return "NextSerial gave " + std::to_string(next);
+    if (!kvx::CheckAppendable(lines, numbers, next)) {
+        std::vector<std::string> grown = lines;
+        for (const char* content : {"w", "m", "l", "p"}) grown.push_back(kvx::FormatSerial(next) + " " + content);
+        const std::vector<kvx::StoredRecord> after = kvx::GroupRecords(grown);
+        const auto sameSerial = [next](const kvx::StoredRecord& record) { return record.serial == next; };
+        if (after.size() != records.size() + 1 || after.back().serial != next ||
+            std::count_if(after.begin(), after.end(), sameSerial) != 1)
+            return "record " + std::to_string(next) + " was allowed but would not be found once";
+    }
 
     for (std::size_t i = 0; i < records.size(); ++i) {
         const kvx::StoredRecord& record = records[i];
-        const std::string& websiteLine = lines[4 * i];
+        const std::size_t first = grouping.recordStarts[i];
+        const std::string& websiteLine = lines[first];
         const auto contentOf = [](const std::string& line) { return line.size() > 4 ? line.substr(4) : std::string(); };
         if (record.serial != kvx::LeadingInteger(std::string_view(websiteLine).substr(0, 3)))
             return "record " + std::to_string(i) + " has serial " + std::to_string(record.serial) +
                    " for the line \"" + Printable(websiteLine) + "\"";
-        if (record.website != contentOf(websiteLine) || record.loginText != contentOf(lines[4 * i + 2]) ||
-            record.passwordText != contentOf(lines[4 * i + 3]))
+        if (record.website != contentOf(websiteLine) || record.loginText != contentOf(lines[first + 2]) ||
+            record.passwordText != contentOf(lines[first + 3]))
             return "record " + std::to_string(i) + " does not hold the contents of its own lines";
 
         for (const int numkey : kNumkeys) {
@@ -169,6 +246,10 @@ private slots:
     void anyBytes();
     void oneLineDamage_data();
     void oneLineDamage();
+    void damagedSerialCostsOneRecord_data();
+    void damagedSerialCostsOneRecord();
+    void strayLinesShiftNothing();
+    void rewriteTouchesOnlyItsRecord();
 
 private:
     Bytes MakeInput(Family family, std::mt19937& gen) const;
@@ -340,10 +421,9 @@ void TestReaderRobustness::anyBytes() {
     }
 }
 
-// Damage confined to one line of a record may change at most the field that
-// line stores. The mix line stores nothing the reader needs, so damage there
-// changes nothing at all; a website line keeps its serial here, or the record
-// would change its key.
+// Damage confined to the contents of one line of a record (its serial and
+// blank kept) may change at most the field that line stores. The mix line
+// stores nothing the reader needs, so damage there changes nothing at all.
 void TestReaderRobustness::oneLineDamage_data() {
     QTest::addColumn<int>("damagedLine");
     QTest::addColumn<bool>("loginMayChange");
@@ -370,10 +450,11 @@ void TestReaderRobustness::oneLineDamage() {
         const auto target = static_cast<std::size_t>(pick(0, static_cast<int>(originals_.size()) - 1));
         std::vector<std::string> lines = cleanLines;
         std::string& line = lines[4 * target + static_cast<std::size_t>(damagedLine)];
-        const std::size_t keep = damagedLine == 0 ? 4 : 0;
+        const std::size_t keep = 4;
         switch (pick(0, 3)) {
             case 0:  // scattered bytes
                 for (int n = pick(1, 12); n > 0; --n) {
+                    if (line.size() <= keep) break;
                     const auto at = static_cast<std::size_t>(pick(static_cast<int>(keep), static_cast<int>(line.size()) - 1));
                     line[at] = RandomLineBytes(gen, 1)[0];
                 }
@@ -401,6 +482,155 @@ void TestReaderRobustness::oneLineDamage() {
             if (!(i == target && passwordMayChange)) QCOMPARE(plain.password, original.password);
         }
     }
+}
+
+// Damage to the serial or blank of one line costs that record and no other:
+// the reader reports its lines as stray, from its first line on.
+void TestReaderRobustness::damagedSerialCostsOneRecord_data() {
+    QTest::addColumn<int>("damagedLine");
+    QTest::newRow("website line") << 0;
+    QTest::newRow("mix line") << 1;
+    QTest::newRow("login line") << 2;
+    QTest::newRow("password line") << 3;
+}
+
+void TestReaderRobustness::damagedSerialCostsOneRecord() {
+    QFETCH(int, damagedLine);
+    std::mt19937 gen(static_cast<unsigned>(200 + damagedLine));
+    const auto pick = [&gen](int low, int high) { return std::uniform_int_distribution<int>(low, high)(gen); };
+    for (int round = 0; round < 100; ++round) {
+        const auto target = static_cast<std::size_t>(pick(0, static_cast<int>(originals_.size()) - 1));
+        std::vector<std::string> lines = realLines_;
+        std::string& line = lines[4 * target + static_cast<std::size_t>(damagedLine)];
+        const auto at = static_cast<std::size_t>(pick(0, 3));
+        // Neither a digit nor a blank, so the line begins with no serial at
+        // all. (A line that took the next record's serial would join that
+        // record's first three lines, as four lines of one serial.)
+        char replacement = RandomLineBytes(gen, 1)[0];
+        if (replacement == ' ' || (replacement >= '0' && replacement <= '9')) replacement = 'x';
+        line[at] = replacement;
+
+        std::vector<std::size_t> numbers;
+        const std::vector<std::string> table = kvx::SplitRecordLines(JoinLines(lines), numbers);
+        const std::vector<kvx::StoredRecord> records = kvx::GroupRecords(table);
+        QCOMPARE(records.size(), originals_.size() - 1);
+        for (std::size_t i = 0, original = 0; i < records.size(); ++i, ++original) {
+            if (original == target) ++original;
+            QCOMPARE(records[i].serial, originals_[original].serial);
+            const kvx::PlainFields plain = kvx::DecipherRecordFields(records[i].serial, originals_[original].numkey,
+                                                                     records[i].loginText, records[i].passwordText);
+            QCOMPARE(plain.login, originals_[original].login);
+            QCOMPARE(plain.password, originals_[original].password);
+        }
+        QCOMPARE(kvx::GroupLines(table).strayLines, std::size_t(4));
+        QCOMPARE(kvx::FirstStrayLine(table, numbers), 4 * target + 1);
+    }
+}
+
+// Lines that belong to no record, put between records or after the last, no
+// longer shift later records onto the wrong lines: every record reads back,
+// the first foreign line is the one reported, and storing is refused exactly
+// when such lines end the file.
+void TestReaderRobustness::strayLinesShiftNothing() {
+    std::mt19937 gen(300);
+    const auto pick = [&gen](int low, int high) { return std::uniform_int_distribution<int>(low, high)(gen); };
+    const int recordCount = static_cast<int>(originals_.size());
+    for (int round = 0; round < 200; ++round) {
+        // Up to three lines of one kind at each chosen place, so they never
+        // make four lines of one serial among themselves.
+        std::vector<std::vector<std::string>> inserted(originals_.size() + 1);
+        int firstPlace = recordCount + 1;
+        for (int n = pick(1, 6); n > 0; --n) {
+            const int place = pick(0, recordCount);
+            firstPlace = std::min(firstPlace, place);
+            std::vector<std::string>& here = inserted[static_cast<std::size_t>(place)];
+            if (!here.empty()) continue;
+            const int kind = pick(0, 3);
+            for (int count = pick(1, 3); count > 0; --count) {
+                switch (kind) {
+                    case 0: here.push_back("x" + RandomLineBytes(gen, static_cast<std::size_t>(pick(0, 300)))); break;
+                    case 1: here.push_back("-99 " + RandomStorable(gen, 0, 40, false)); break;
+                    case 2: here.push_back("000 " + RandomStorable(gen, 0, 40, true)); break;
+                    default:  // a line of a record that is not there
+                        here.push_back("998" + realLines_[static_cast<std::size_t>(pick(0, 3))].substr(3));
+                        break;
+                }
+            }
+        }
+        std::vector<std::string> lines;
+        for (std::size_t r = 0; r <= originals_.size(); ++r) {
+            lines.insert(lines.end(), inserted[r].begin(), inserted[r].end());
+            if (r == originals_.size()) break;
+            const auto first = realLines_.begin() + static_cast<std::ptrdiff_t>(4 * r);
+            lines.insert(lines.end(), first, first + 4);
+        }
+
+        std::vector<std::size_t> numbers;
+        const std::vector<std::string> table = kvx::SplitRecordLines(JoinLines(lines), numbers);
+        const std::vector<kvx::StoredRecord> records = kvx::GroupRecords(table);
+        QCOMPARE(records.size(), originals_.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            QCOMPARE(records[i].serial, originals_[i].serial);
+            const kvx::PlainFields plain = kvx::DecipherRecordFields(records[i].serial, originals_[i].numkey,
+                                                                     records[i].loginText, records[i].passwordText);
+            QCOMPARE(plain.login, originals_[i].login);
+            QCOMPARE(plain.password, originals_[i].password);
+        }
+        QCOMPARE(kvx::FirstStrayLine(table, numbers), 4 * static_cast<std::size_t>(firstPlace) + 1);
+        const int next = kvx::NextSerial(table);
+        QCOMPARE(next, recordCount + 1);
+        QCOMPARE(bool(kvx::CheckAppendable(table, numbers, next)), !inserted.back().empty());
+    }
+}
+
+// On damaged copies of the real file, amending a record that one group
+// carries changes its four lines and nothing else: every other line keeps its
+// text and its line number, and a record carried twice is refused untouched.
+void TestReaderRobustness::rewriteTouchesOnlyItsRecord() {
+    const std::filesystem::path folder = std::filesystem::path(dir_.path().toStdString()) / "amended";
+    QVERIFY(!kvx::EnsureDataFolder(folder));
+    const std::filesystem::path file = kvx::RecordFilePath(folder);
+    std::mt19937 gen(400);
+    int amended = 0;
+    for (int round = 0; round < 150; ++round) {
+        const Bytes before = MakeInput(Family::MutatedFile, gen);
+        std::vector<std::size_t> oldNumbers;
+        const std::vector<std::string> oldLines = kvx::SplitRecordLines(before, oldNumbers);
+        const kvx::LineGrouping grouping = kvx::GroupLines(oldLines);
+        if (grouping.recordStarts.empty()) continue;
+        const std::size_t start =
+            grouping.recordStarts[std::uniform_int_distribution<std::size_t>(0, grouping.recordStarts.size() - 1)(gen)];
+        const int serial = kvx::SerialOfLine(oldLines[start]);
+        const auto carries = [&](std::size_t first) { return kvx::SerialOfLine(oldLines[first]) == serial; };
+        const bool once = std::count_if(grouping.recordStarts.begin(), grouping.recordStarts.end(), carries) == 1;
+
+        kvx::RecordLines record{serial, {}};
+        for (std::size_t k = 0; k < 4; ++k) record.lines[k] = kvx::FormatSerial(serial) + " new" + std::to_string(k);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << before;
+        }
+        const kvx::RewriteResult result = kvx::RewriteRecordFile(folder, record);
+        Bytes after;
+        QVERIFY(!kvx::ReadWholeFile(file, after));
+        if (!once) {
+            QVERIFY(result.outcome == kvx::RewriteResult::Outcome::Failed);
+            QCOMPARE(after, before);
+            continue;
+        }
+        QVERIFY2(result.outcome == kvx::RewriteResult::Outcome::Done,
+                 result.problem ? result.problem->Describe().c_str() : "");
+        ++amended;
+        std::vector<std::size_t> newNumbers;
+        const std::vector<std::string> newLines = kvx::SplitRecordLines(after, newNumbers);
+        QCOMPARE(newLines.size(), oldLines.size());
+        for (std::size_t i = 0; i < oldLines.size(); ++i) {
+            const bool replaced = i >= start && i < start + 4;
+            QCOMPARE(newLines[i], replaced ? record.lines[i - start] : oldLines[i]);
+            QCOMPARE(newNumbers[i], oldNumbers[i]);
+        }
+    }
+    QVERIFY(amended > 50);  // the property was tried on enough files to mean something
 }
 
 QTEST_APPLESS_MAIN(TestReaderRobustness)

@@ -8,10 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "FailingOps.h"
 #include "NumkeyCipher.h"
 #include "PPData1.h"
 #include "RecordFile.h"
-#include "FailingOps.h"
+#include "getSCALE.h"
 
 using namespace kvx;
 using kvx::testing::FailingOps;
@@ -38,6 +39,106 @@ unsigned ModeOf(const fs::path& path) {
     return info.st_mode & 07777U;
 }
 
+std::string ToStd(const QByteArray& bytes) { return std::string(bytes.constData(), std::size_t(bytes.size())); }
+
+QByteArray SerialText(int serial) { return QByteArray::number(serial).rightJustified(3, '0'); }
+
+// Four lines with one serial, as a fixture: "001 w-a", "001 m-a", "001 l-a",
+// "001 p-a", each followed by the given line end.
+QByteArray Rec(int serial, const char* tag, const char* end = "\r\n") {
+    QByteArray bytes;
+    for (const char* kind : {"w", "m", "l", "p"}) bytes += SerialText(serial) + ' ' + kind + '-' + tag + end;
+    return bytes;
+}
+
+// The record a fixture test stores or amends, as lines and as the bytes the
+// core must write for it.
+RecordLines NewRecord(int serial) {
+    RecordLines record{serial, {}};
+    const char* contents[] = {"W", "M", "L", "P"};
+    for (std::size_t i = 0; i < 4; ++i) record.lines[i] = ToStd(SerialText(serial)) + ' ' + contents[i];
+    return record;
+}
+
+QByteArray NewBytes(int serial) {
+    QByteArray bytes;
+    for (const std::string& line : NewRecord(serial).lines) bytes += QByteArray::fromStdString(line) + "\r\n";
+    return bytes;
+}
+
+const char* OutcomeName(RewriteResult::Outcome outcome) {
+    switch (outcome) {
+        case RewriteResult::Outcome::Done: return "done";
+        case RewriteResult::Outcome::DoneWithWarning: return "done with a warning";
+        case RewriteResult::Outcome::Failed: return "failed";
+    }
+    return "?";
+}
+
+std::string Problem(const RewriteResult& result) { return result.problem ? result.problem->Describe() : std::string(); }
+
+bool Contains(const std::string& text, const QString& part) { return QString::fromStdString(text).contains(part); }
+
+// The amendment as the store has always written it, a plain copy by serial
+// text: every non-empty line whose first three characters sort before
+// the amended serial text, the four new lines, then, unless the amended record
+// is the last one, every line whose first three characters sort after it; CR
+// LF after each. Only meant for files with CR LF line ends.
+std::string CopyByPrefix(const std::string& before, const RecordLines& amended) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < before.size();) {
+        const std::size_t end = before.find("\r\n", start);
+        const std::size_t stop = end == std::string::npos ? before.size() : end;
+        if (stop > start) lines.push_back(before.substr(start, stop - start));
+        start = stop + 2;
+    }
+    const std::string serialText = ToStd(SerialText(amended.serial));
+    std::string after;
+    for (const std::string& line : lines)
+        if (line.substr(0, 3) < serialText) after += line + "\r\n";
+    for (const std::string& line : amended.lines) after += line + "\r\n";
+    const std::size_t recordCount = lines.size() / 4;
+    if (std::size_t(amended.serial) < recordCount)
+        for (const std::string& line : lines)
+            if (line.substr(0, 3) > serialText) after += line + "\r\n";
+    return after;
+}
+
+// How the records were read before stray lines were told apart: every four
+// lines one record. A well-formed file must still read exactly so.
+std::vector<StoredRecord> EveryFourLines(const std::vector<std::string>& table) {
+    std::vector<StoredRecord> records;
+    const auto content = [](const std::string& line) { return line.size() > 4 ? line.substr(4) : std::string(); };
+    for (std::size_t first = 0; first + 4 <= table.size(); first += 4)
+        records.push_back({LeadingInteger(table[first].substr(0, 3)), content(table[first]), content(table[first + 2]),
+                           content(table[first + 3])});
+    return records;
+}
+
+bool SameRecords(const std::vector<StoredRecord>& a, const std::vector<StoredRecord>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StoredRecord& x, const StoredRecord& y) {
+        return x.serial == y.serial && x.website == y.website && x.loginText == y.loginText &&
+               x.passwordText == y.passwordText;
+    });
+}
+
+// Fails every folder flush once the rename has replaced the record file.
+class FolderFlushFailsAfterRename : public FileOps {
+public:
+    int Rename(const char* from, const char* to) const override {
+        renamed_ = true;
+        return FileOps::Rename(from, to);
+    }
+    int SyncFolder(int folderFd) const override {
+        if (!renamed_) return FileOps::SyncFolder(folderFd);
+        errno = EIO;
+        return -1;
+    }
+
+private:
+    mutable bool renamed_ = false;
+};
+
 RecordLines MakeRecord(int serial, std::string_view website, std::string_view login, std::string_view password,
                        int numkey, RandomSource& random) {
     const StoredFields stored =
@@ -59,9 +160,12 @@ private slots:
     void splitRecordLines_data();
     void splitRecordLines();
     void groupingReadsSerialAndContents();
+    void grouping_data();
+    void grouping();
     void nextSerial_data();
     void nextSerial();
 
+    void dataFolderIsCreatedOwnerOnly_data();
     void dataFolderIsCreatedOwnerOnly();
     void firstLineTellsWhetherRecordsExist();
     void appendedRecordsRoundTripAcrossAllSerials();
@@ -78,6 +182,20 @@ private slots:
     void failedRewriteLeavesTheFileAsItWas_data();
     void failedRewriteLeavesTheFileAsItWas();
     void rewriteRefusesUnknownSerialAndMissingFile();
+    void rewriteMatchesTheCopyByPrefix_data();
+    void rewriteMatchesTheCopyByPrefix();
+
+    void damagedFiles_data();
+    void damagedFiles();
+
+    void previousFileIsKept_data();
+    void previousFileIsKept();
+    void backupThatCannotBeKeptStopsTheRewrite();
+    void linkedRecordFileStaysALink_data();
+    void linkedRecordFileStaysALink();
+    void readOnlyRecordFileIsRefused_data();
+    void readOnlyRecordFileIsRefused();
+    void folderFlushFailureAfterRenameIsAWarning();
 
     void fixtureFileStillDeciphers();
 
@@ -151,23 +269,31 @@ void TestRecordFile::recordLinesHaveTheirFormat() {
 void TestRecordFile::splitRecordLines_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("empty") << QByteArray() << QStringList{};
-    QTest::newRow("CRLF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QStringList{"a", "b"};
-    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QStringList{"a", "b"};
-    QTest::newRow("no last line end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
-    QTest::newRow("empty lines skipped") << QByteArray("\r\n\r\na\r\n\n\r\rb\r\n\r\n") << QStringList{"a", "b"};
-    QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << QStringList{"a", "b"};
-    QTest::newRow("blank line kept") << QByteArray("a\r\n \r\nb") << QStringList{"a", " ", "b"};
+    QTest::addColumn<QList<int>>("lineNumbers");  // as an editor numbers them
+    QTest::newRow("empty") << QByteArray() << QStringList{} << QList<int>{};
+    QTest::newRow("CRLF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"} << QList<int>{1, 2};
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QStringList{"a", "b"} << QList<int>{1, 2};
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QStringList{"a", "b"} << QList<int>{1, 2};
+    QTest::newRow("no last line end") << QByteArray("a\r\nb") << QStringList{"a", "b"} << QList<int>{1, 2};
+    QTest::newRow("empty lines skipped") << QByteArray("\r\n\r\na\r\n\n\r\rb\r\n\r\n") << QStringList{"a", "b"}
+                                         << QList<int>{3, 7};
+    QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << QStringList{"a", "b"} << QList<int>{1, 3};
+    QTest::newRow("blank line kept") << QByteArray("a\r\n \r\nb") << QStringList{"a", " ", "b"} << QList<int>{1, 2, 3};
 }
 
 void TestRecordFile::splitRecordLines() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
+    QFETCH(QList<int>, lineNumbers);
+    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
     QStringList found;
-    for (const std::string& line : SplitRecordLines(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
-        found << QString::fromStdString(line);
+    for (const std::string& line : SplitRecordLines(view)) found << QString::fromStdString(line);
     QCOMPARE(found, lines);
+    std::vector<std::size_t> numbers = {99};
+    QStringList numbered;
+    for (const std::string& line : SplitRecordLines(view, numbers)) numbered << QString::fromStdString(line);
+    QCOMPARE(numbered, lines);
+    QCOMPARE(QList<int>(numbers.begin(), numbers.end()), lineNumbers);
     // A NUL byte is part of its line, not its end.
     const std::string withNul("x\0y\r\nz", 6);
     const auto nulLines = SplitRecordLines(withNul);
@@ -184,20 +310,72 @@ void TestRecordFile::groupingReadsSerialAndContents() {
     QCOMPARE(records[0].loginText, std::string("LOGIN"));
     QCOMPARE(records[0].passwordText, std::string("PASS"));
 
-    const std::vector<std::string> shortLines = {"7", "", "001 ", "00"};
-    const std::vector<StoredRecord> shortRecord = GroupRecords(shortLines);
-    QCOMPARE(shortRecord.size(), std::size_t(1));
-    QCOMPARE(shortRecord[0].serial, 7);
-    QVERIFY(shortRecord[0].website.empty() && shortRecord[0].loginText.empty() && shortRecord[0].passwordText.empty());
+    const std::vector<std::string> emptyContents = {"007 ", "007 ", "007 ", "007 "};
+    const std::vector<StoredRecord> emptyRecord = GroupRecords(emptyContents);
+    QCOMPARE(emptyRecord.size(), std::size_t(1));
+    QCOMPARE(emptyRecord[0].serial, 7);
+    QVERIFY(emptyRecord[0].website.empty() && emptyRecord[0].loginText.empty() && emptyRecord[0].passwordText.empty());
+}
+
+// Which lines the reader takes as records, and which it passes over.
+void TestRecordFile::grouping_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("recordStarts");
+    QTest::addColumn<int>("strayLines");
+    QTest::addColumn<int>("firstStray");  // table index; -1 for none
+
+    const QStringList one = {"001 a", "001 b", "001 c", "001 d"};
+    const QStringList two = {"002 a", "002 b", "002 c", "002 d"};
+    QTest::newRow("well-formed") << one + two << QList<int>{0, 4} << 0 << -1;
+    QTest::newRow("a line between records") << one + QStringList{"junk"} + two << QList<int>{0, 5} << 1 << 4;
+    QTest::newRow("a short record before a whole one")
+        << QStringList{"004 a", "004 b"} + two << QList<int>{2} << 2 << 0;
+    QTest::newRow("a short record after a whole one") << one + QStringList{"002 a", "002 b", "002 c"} << QList<int>{0}
+                                                      << 3 << 4;
+    QTest::newRow("one line of another serial") << QStringList{"001 a", "001 b", "001 c", "002 d"} << QList<int>{} << 4
+                                                << 0;
+    QTest::newRow("serial 000") << QStringList{"000 a", "000 b", "000 c", "000 d"} << QList<int>{} << 4 << 0;
+    QTest::newRow("negative serial") << QStringList{"-99 a", "-99 b", "-99 c", "-99 d"} << QList<int>{} << 4 << 0;
+    QTest::newRow("serial with a letter") << QStringList{"01a a", "01a b", "01a c", "01a d"} << QList<int>{} << 4 << 0;
+    QTest::newRow("serial after a blank") << QStringList{" 12 a", " 12 b", " 12 c", " 12 d"} << QList<int>{} << 4 << 0;
+    QTest::newRow("no blank after the serial") << QStringList{"0010", "0010", "0010", "0010"} << QList<int>{} << 4 << 0;
+    QTest::newRow("serial text alone") << QStringList{"005", "005 b", "005 c", "005 d"} << QList<int>{} << 4 << 0;
+    QTest::newRow("empty contents") << QStringList{"005 ", "005 ", "005 ", "005 "} << QList<int>{0} << 0 << -1;
+    QTest::newRow("five lines of one serial") << one + QStringList{"001 e"} << QList<int>{0} << 1 << 4;
+    QTest::newRow("serial 999") << QStringList{"999 a", "999 b", "999 c", "999 d"} << QList<int>{0} << 0 << -1;
+}
+
+void TestRecordFile::grouping() {
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, recordStarts);
+    QFETCH(int, strayLines);
+    QFETCH(int, firstStray);
+    std::vector<std::string> table;
+    for (const QString& line : lines) table.push_back(line.toStdString());
+    const LineGrouping grouping = GroupLines(table);
+    QCOMPARE(QList<int>(grouping.recordStarts.begin(), grouping.recordStarts.end()), recordStarts);
+    QCOMPARE(int(grouping.strayLines), strayLines);
+    if (firstStray >= 0) QCOMPARE(int(grouping.firstStray), firstStray);
+    QCOMPARE(int(FirstStrayLine(table, {})), firstStray + 1);
+    const std::vector<StoredRecord> records = GroupRecords(table);
+    QCOMPARE(int(records.size()), int(recordStarts.size()));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        QCOMPARE(records[i].serial, LeadingInteger(table[grouping.recordStarts[i]].substr(0, 3)));
 }
 
 void TestRecordFile::nextSerial_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("next");
+    const QStringList one = {"001 a", "001 b", "001 c", "001 d"};
     QTest::newRow("empty file") << QStringList{} << 1;
-    QTest::newRow("after 007") << QStringList{"007 a", "007 b"} << 8;
-    QTest::newRow("after 999") << QStringList{"999 a"} << 1000;
-    QTest::newRow("last serial not a number") << QStringList{"001 a", "xyz"} << 1;
+    QTest::newRow("after 007") << QStringList{"007 a", "007 b", "007 c", "007 d"} << 8;
+    QTest::newRow("after 999") << QStringList{"999 a", "999 b", "999 c", "999 d"} << 1000;
+    // A last line that is no record gives neither 1 nor a negative serial.
+    QTest::newRow("last line not a serial") << one + QStringList{"xyz"} << 2;
+    QTest::newRow("negative last line") << one + QStringList{"-99 x"} << 2;
+    QTest::newRow("last line 000") << one + QStringList{"000 x"} << 2;
+    QTest::newRow("short last record") << one + QStringList{"002 a", "002 b"} << 2;
+    QTest::newRow("no record at all") << QStringList{"-99 x", "abc"} << 1;
 }
 
 void TestRecordFile::nextSerial() {
@@ -208,11 +386,26 @@ void TestRecordFile::nextSerial() {
     QCOMPARE(NextSerial(table), next);
 }
 
+void TestRecordFile::dataFolderIsCreatedOwnerOnly_data() {
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 000") << 0;
+    QTest::newRow("umask 277, which even takes the owner's bits") << 0277;
+}
+
 void TestRecordFile::dataFolderIsCreatedOwnerOnly() {
-    const fs::path nested = fs::path(dir_->path().toStdString()) / "share" / "deeper" / "KVX";
-    QVERIFY(!EnsureDataFolder(nested));
+    QFETCH(int, mask);
+    const fs::path top(dir_->path().toStdString());
+    const unsigned topMode = ModeOf(top);
+    const fs::path nested = top / "share" / "deeper" / "KVX";
+    const mode_t previousMask = ::umask(mode_t(mask));
+    const FileStatus created = EnsureDataFolder(nested);
+    ::umask(previousMask);
+    QVERIFY2(!created, created ? created->Describe().c_str() : "");
     QVERIFY(fs::is_directory(nested));
-    QCOMPARE(ModeOf(nested), 0700U);
+    // Every folder made on the way is owner-only; the one that was there is left alone.
+    for (const fs::path& made : {top / "share", top / "share" / "deeper", nested}) QCOMPARE(ModeOf(made), 0700U);
+    QCOMPARE(ModeOf(top), topMode);
     QCOMPARE(ModeOf(RecordFilePath(nested)), 0600U);
     QCOMPARE(fs::file_size(RecordFilePath(nested)), std::uintmax_t(0));
 
@@ -365,7 +558,9 @@ void TestRecordFile::rewriteReplacesOnlyTheAmendedRecord() {
     const std::string before = MakeFile(5);
     const std::vector<std::string> oldLines = SplitRecordLines(before);
     const RecordLines replacement = MakeRecord(amended, "changed.example", "new-login", "new-pass", 9, random_);
-    QVERIFY(!RewriteRecordFile(folder(), replacement));
+    const RewriteResult result = RewriteRecordFile(folder(), replacement);
+    QCOMPARE(OutcomeName(result.outcome), "done");
+    QVERIFY(!result.problem);
 
     const std::string after = ReadBytes(RecordFilePath(folder()));
     const std::vector<std::string> newLines = SplitRecordLines(after);
@@ -401,7 +596,7 @@ void TestRecordFile::rewriteAlwaysCopiesTheLinesAfter() {
     WriteBytes(RecordFilePath(folder()), bytes);
 
     const RecordLines newTwo = MakeRecord(2, "two-new", "c", "d", 9, random_);
-    QVERIFY(!RewriteRecordFile(folder(), newTwo));
+    QCOMPARE(OutcomeName(RewriteRecordFile(folder(), newTwo).outcome), "done");
     std::vector<std::string> expected;
     for (const RecordLines* record : {&one, &newTwo, &seven}) expected.insert(expected.end(), record->lines.begin(), record->lines.end());
     expected.push_back("999 stray line");
@@ -413,7 +608,7 @@ void TestRecordFile::rewriteAlwaysCopiesTheLinesAfter() {
 void TestRecordFile::rewriteReplacesStaleTemporaryFile() {
     const std::string before = MakeFile(2);
     WriteBytes(TempFilePath(folder()), "001 leftover of a failed amendment\r\n002 more\r\n");
-    QVERIFY(!RewriteRecordFile(folder(), MakeRecord(2, "fresh", "x", "y", 9, random_)));
+    QCOMPARE(OutcomeName(RewriteRecordFile(folder(), MakeRecord(2, "fresh", "x", "y", 9, random_)).outcome), "done");
     const std::string after = ReadBytes(RecordFilePath(folder()));
     QVERIFY(after.find("leftover") == std::string::npos);
     QCOMPARE(SplitRecordLines(after).size(), std::size_t(8));
@@ -426,28 +621,338 @@ void TestRecordFile::failedRewriteLeavesTheFileAsItWas_data() {
     QTest::newRow("write fails part-way") << int(FailingOps::Step::Write);
     QTest::newRow("flush fails") << int(FailingOps::Step::Sync);
     QTest::newRow("rename fails") << int(FailingOps::Step::Rename);
+    QTest::newRow("flushing the folder before the rename fails") << int(FailingOps::Step::SyncFolder);
 }
 
 void TestRecordFile::failedRewriteLeavesTheFileAsItWas() {
     QFETCH(int, step);
     const auto failingStep = static_cast<FailingOps::Step>(step);
     const std::string before = MakeFile(4);
-    const FileStatus status = RewriteRecordFile(folder(), MakeRecord(2, "z", "x", "y", 9, random_), FailingOps(failingStep));
-    QVERIFY(status);
-    QCOMPARE(status->reason, std::string(std::strerror(ErrnoOf(failingStep))));
+    const RewriteResult result =
+        RewriteRecordFile(folder(), MakeRecord(2, "z", "x", "y", 9, random_), FailingOps(failingStep));
+    QCOMPARE(OutcomeName(result.outcome), "failed");
+    QVERIFY(result.problem);
+    QCOMPARE(result.problem->reason, std::string(std::strerror(ErrnoOf(failingStep))));
     QCOMPARE(ReadBytes(RecordFilePath(folder())), before);
     QVERIFY(!fs::exists(TempFilePath(folder())));
 }
 
 void TestRecordFile::rewriteRefusesUnknownSerialAndMissingFile() {
     const std::string before = MakeFile(3);
-    QVERIFY(RewriteRecordFile(folder(), MakeRecord(4, "z", "x", "y", 9, random_)));
+    const RewriteResult unknown = RewriteRecordFile(folder(), MakeRecord(4, "z", "x", "y", 9, random_));
+    QCOMPARE(OutcomeName(unknown.outcome), "failed");
+    QVERIFY(Contains(Problem(unknown), "004"));
     QCOMPARE(ReadBytes(RecordFilePath(folder())), before);
     fs::remove(RecordFilePath(folder()));
-    const FileStatus missing = RewriteRecordFile(folder(), MakeRecord(2, "z", "x", "y", 9, random_));
-    QVERIFY(missing);
-    QCOMPARE(missing->reason, std::string(std::strerror(ENOENT)));
+    const RewriteResult missing = RewriteRecordFile(folder(), MakeRecord(2, "z", "x", "y", 9, random_));
+    QCOMPARE(OutcomeName(missing.outcome), "failed");
+    QCOMPARE(missing.problem->reason, std::string(std::strerror(ENOENT)));
     QVERIFY(!fs::exists(RecordFilePath(folder())));
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+}
+
+// On a well-formed file the in-place rewrite writes exactly what the copy by
+// serial text writes, and the reader reads exactly what it always read.
+void TestRecordFile::rewriteMatchesTheCopyByPrefix_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QList<int>>("amended");
+    QTest::newRow("1 record") << 1 << QList<int>{1};
+    QTest::newRow("500 records") << 500 << QList<int>{1, 99, 100, 250, 500};
+    QTest::newRow("999 records") << 999 << QList<int>{1, 500, 998, 999};
+}
+
+void TestRecordFile::rewriteMatchesTheCopyByPrefix() {
+    QFETCH(int, records);
+    QFETCH(QList<int>, amended);
+    QVERIFY(!EnsureDataFolder(folder()));
+    std::string bytes;
+    for (int serial = 1; serial <= records; ++serial)
+        for (const std::string& line :
+             MakeRecord(serial, "site" + std::to_string(serial), "me" + std::to_string(serial), "pw", 7, random_).lines)
+            bytes += line + "\r\n";
+    WriteBytes(RecordFilePath(folder()), bytes);
+    const std::vector<std::string> table = SplitRecordLines(bytes);
+    QVERIFY(SameRecords(GroupRecords(table), EveryFourLines(table)));
+    QCOMPARE(GroupRecords(table).size(), std::size_t(records));
+
+    for (const int serial : amended) {
+        const std::string before = ReadBytes(RecordFilePath(folder()));
+        const RecordLines record = MakeRecord(serial, "amended.example", "new", "secret", 7, random_);
+        const RewriteResult result = RewriteRecordFile(folder(), record);
+        QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
+        const std::string after = ReadBytes(RecordFilePath(folder()));
+        QVERIFY2(after == CopyByPrefix(before, record), qPrintable(QString("amending %1").arg(serial)));
+    }
+}
+
+// Hand-edited and damaged files through what the windows call: listing,
+// storing (the window's check and the append itself) and amending.
+void TestRecordFile::damagedFiles_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("strayLine");      // file line the lists name; 0 for none
+    QTest::addColumn<QList<int>>("listed");  // serials of the records the lists show
+    QTest::addColumn<int>("next");           // NextSerial, the serial then stored
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<QString>("appendRefusal");  // part of the refusal; empty when stored
+    QTest::addColumn<int>("amend");
+    QTest::addColumn<QByteArray>("amended");
+    QTest::addColumn<QString>("amendRefusal");  // part of the refusal; empty when amended
+
+    const QByteArray one = Rec(1, "a"), two = Rec(2, "b"), three = Rec(3, "c");
+    const QByteArray shortThree = "003 w-c\r\n003 m-c\r\n";
+    const QByteArray longSite = "001 " + QByteArray(120, 'w') + "\r\n001 m\r\n001 l\r\n001 p\r\n";
+    const QByteArray noLastEnd = "002 w-b\r\n002 m-b\r\n002 l-b\r\n002 p-b";
+    const QByteArray spreadOne = "001 w-a\r\n\r\n001 m-a\r\n001 l-a\n\n001 p-a\r\n";
+
+    QTest::newRow("well-formed") << one + two << 0 << QList<int>{1, 2} << 3 << one + two + NewBytes(3) << ""
+                                 << 1 << NewBytes(1) + two << "";
+    QTest::newRow("empty file") << QByteArray() << 0 << QList<int>{} << 1 << NewBytes(1) << "" << 1 << QByteArray()
+                                << "no record with that serial";
+    QTest::newRow("only empty lines") << QByteArray("\r\n\n") << 0 << QList<int>{} << 1
+                                      << QByteArray("\r\n\n") + NewBytes(1) << "" << 1 << QByteArray()
+                                      << "no record with that serial";
+    QTest::newRow("short last record") << one + two + shortThree << 9 << QList<int>{1, 2} << 3 << QByteArray()
+                                       << "at line 9" << 2 << one + NewBytes(2) + shortThree << "";
+    QTest::newRow("short record in the middle") << one + shortThree + Rec(4, "d") << 5 << QList<int>{1, 4} << 5
+                                                << one + shortThree + Rec(4, "d") + NewBytes(5) << "" << 4
+                                                << one + shortThree + NewBytes(4) << "";
+    QTest::newRow("last line not a serial") << one + two + "note\r\n" << 9 << QList<int>{1, 2} << 3 << QByteArray()
+                                            << "at line 9" << 1 << NewBytes(1) + two + "note\r\n" << "";
+    QTest::newRow("negative last line") << one + "-99 x\r\n" << 5 << QList<int>{1} << 2 << QByteArray() << "at line 5"
+                                        << 1 << NewBytes(1) + "-99 x\r\n" << "";
+    QTest::newRow("record 000") << one + Rec(0, "z") << 5 << QList<int>{1} << 2 << QByteArray() << "at line 5" << 1
+                                << NewBytes(1) + Rec(0, "z") << "";
+    QTest::newRow("no record at all") << QByteArray("note\r\n-99 x\r\n") << 1 << QList<int>{} << 1 << QByteArray()
+                                      << "at line 1" << 1 << QByteArray() << "no record with that serial";
+    QTest::newRow("a serial twice") << one + two + Rec(2, "c") << 0 << QList<int>{1, 2, 2} << 3
+                                    << one + two + Rec(2, "c") + NewBytes(3) << "" << 2 << QByteArray()
+                                    << "at lines 5 and 9";
+    QTest::newRow("the last serial twice") << one + two + Rec(1, "c") << 0 << QList<int>{1, 2, 1} << 2 << QByteArray()
+                                           << "already, at line 5" << 1 << QByteArray() << "at lines 1 and 9";
+    QTest::newRow("stray lines between records")
+        << one + "junk\r\n" + two + "\r\nmore junk\r\n" + three << 5 << QList<int>{1, 2, 3} << 4
+        << one + "junk\r\n" + two + "\r\nmore junk\r\n" + three + NewBytes(4) << "" << 2
+        << one + "junk\r\n" + NewBytes(2) + "\r\nmore junk\r\n" + three << "";
+    QTest::newRow("120-character website") << longSite + two << 0 << QList<int>{1, 2} << 3
+                                           << longSite + two + NewBytes(3) << "" << 2 << longSite + NewBytes(2) << "";
+    QTest::newRow("lone CR line ends") << Rec(1, "a", "\r") + Rec(2, "b", "\r") << 0 << QList<int>{1, 2} << 3
+                                       << Rec(1, "a", "\r") + Rec(2, "b", "\r") + NewBytes(3) << "" << 1
+                                       << NewBytes(1) + Rec(2, "b", "\r") << "";
+    QTest::newRow("lone LF line ends and empty lines")
+        << Rec(1, "a", "\n") + "\n\n" + Rec(2, "b", "\n") << 0 << QList<int>{1, 2} << 3
+        << Rec(1, "a", "\n") + "\n\n" + Rec(2, "b", "\n") + NewBytes(3) << "" << 2
+        << Rec(1, "a", "\n") + "\n\n" + NewBytes(2) << "";
+    QTest::newRow("empty lines inside a record") << spreadOne + two << 0 << QList<int>{1, 2} << 3
+                                                 << spreadOne + two + NewBytes(3) << "" << 1
+                                                 << "001 W\r\n\r\n001 M\r\n001 L\r\n\n001 P\r\n" + two << "";
+    QTest::newRow("no last line end") << one + noLastEnd << 0 << QList<int>{1, 2} << 3
+                                      << one + noLastEnd + "\r\n" + NewBytes(3) << "" << 2 << one + NewBytes(2) << "";
+    QTest::newRow("stray line without line end") << one + "note" << 5 << QList<int>{1} << 2 << QByteArray()
+                                                 << "at line 5" << 1 << NewBytes(1) + "note" << "";
+    QTest::newRow("full") << Rec(999, "z") << 0 << QList<int>{999} << 1000 << QByteArray() << "from 1 to 999" << 999
+                          << NewBytes(999) << "";
+}
+
+void TestRecordFile::damagedFiles() {
+    QFETCH(QByteArray, before);
+    QFETCH(int, strayLine);
+    QFETCH(QList<int>, listed);
+    QFETCH(int, next);
+    QFETCH(QByteArray, appended);
+    QFETCH(QString, appendRefusal);
+    QFETCH(int, amend);
+    QFETCH(QByteArray, amended);
+    QFETCH(QString, amendRefusal);
+    const std::string bytes = ToStd(before);
+    const fs::path file = RecordFilePath(folder());
+    QVERIFY(!EnsureDataFolder(folder()));
+    WriteBytes(file, bytes);
+
+    // Listing, as the windows read the file.
+    std::vector<std::string> table;
+    std::vector<std::size_t> lineNumbers;
+    QVERIFY(!ReadRecordLines(folder(), table, lineNumbers));
+    QList<int> serials;
+    for (const StoredRecord& record : GroupRecords(table)) serials << record.serial;
+    QCOMPARE(serials, listed);
+    QCOMPARE(int(FirstStrayLine(table, lineNumbers)), strayLine);
+
+    // Storing: the window's early check and the append tell the same.
+    QCOMPARE(NextSerial(table), next);
+    const FileStatus check = CheckAppendable(table, lineNumbers, next);
+    const FileStatus stored = AppendRecord(folder(), NewRecord(next));
+    if (appendRefusal.isEmpty()) {
+        QVERIFY2(!check, check ? check->Describe().c_str() : "");
+        QVERIFY2(!stored, stored ? stored->Describe().c_str() : "");
+        QCOMPARE(ReadBytes(file), ToStd(appended));
+        std::vector<std::string> grown;
+        QVERIFY(!ReadRecordLines(folder(), grown));
+        QCOMPARE(GroupRecords(grown).back().serial, next);  // a list finds what was stored
+    } else {
+        QVERIFY(check && stored);
+        for (const std::string& refusal : {check->Describe(), stored->Describe()}) {
+            QVERIFY2(Contains(refusal, appendRefusal), refusal.c_str());
+            QVERIFY2(Contains(refusal, QString::fromStdString(FormatSerial(next))), refusal.c_str());
+        }
+        QCOMPARE(ReadBytes(file), bytes);
+    }
+
+    // Amending.
+    WriteBytes(file, bytes);
+    const RewriteResult result = RewriteRecordFile(folder(), NewRecord(amend));
+    if (amendRefusal.isEmpty()) {
+        QCOMPARE(OutcomeName(result.outcome), "done");
+        QCOMPARE(ReadBytes(file), ToStd(amended));
+        QCOMPARE(ReadBytes(BackupFilePath(folder())), bytes);
+    } else {
+        QCOMPARE(OutcomeName(result.outcome), "failed");
+        QVERIFY2(Contains(Problem(result), amendRefusal), Problem(result).c_str());
+        QVERIFY2(Contains(Problem(result), QString::fromStdString(FormatSerial(amend))), Problem(result).c_str());
+        QCOMPARE(ReadBytes(file), bytes);
+    }
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+}
+
+// Before the rename the old file is kept as the backup, replacing the one
+// before, owner-only: as a hard link where it is owner-only already and a
+// link can be made, else as a copy.
+void TestRecordFile::previousFileIsKept_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("linkFails");
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("owner-only file: a hard link") << 0600 << false << true;
+    QTest::newRow("no link possible: a copy") << 0600 << true << false;
+    QTest::newRow("file others may read: a copy") << 0644 << false << false;
+}
+
+void TestRecordFile::previousFileIsKept() {
+    QFETCH(int, mode);
+    QFETCH(bool, linkFails);
+    QFETCH(bool, hardLink);
+    const fs::path file = RecordFilePath(folder());
+    const fs::path backup = BackupFilePath(folder());
+    const std::string first = MakeFile(3);
+    QVERIFY(::chmod(file.c_str(), mode_t(mode)) == 0);
+    WriteBytes(backup, "an older backup\r\n");
+    const FailingOps linkFailing(FailingOps::Step::Link);
+    const FileOps& ops = linkFails ? static_cast<const FileOps&>(linkFailing) : RealFileOps();
+
+    std::string kept = first;
+    for (const int serial : {2, 3}) {
+        struct stat old {};
+        QVERIFY(::stat(file.c_str(), &old) == 0);
+        const RewriteResult result = RewriteRecordFile(folder(), MakeRecord(serial, "s", "l", "p", 9, random_), ops);
+        QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
+        struct stat saved {};
+        QVERIFY(::stat(backup.c_str(), &saved) == 0);
+        QCOMPARE(ReadBytes(backup), kept);
+        QCOMPARE(saved.st_mode & 0777U, 0600U);
+        QCOMPARE(saved.st_ino == old.st_ino, hardLink);
+        QCOMPARE(ModeOf(file), unsigned(mode));  // the new file keeps the old one's rights
+        kept = ReadBytes(file);
+    }
+}
+
+void TestRecordFile::backupThatCannotBeKeptStopsTheRewrite() {
+    const std::string before = MakeFile(2);
+    fs::create_directories(BackupFilePath(folder()) / "in the way");
+    const RewriteResult result = RewriteRecordFile(folder(), MakeRecord(1, "s", "l", "p", 9, random_));
+    QCOMPARE(OutcomeName(result.outcome), "failed");
+    QVERIFY2(Contains(Problem(result), kBackupFileName), Problem(result).c_str());
+    QVERIFY(!result.problem->reason.empty());
+    QCOMPARE(ReadBytes(RecordFilePath(folder())), before);
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+}
+
+// A record file that is a symbolic link (into a synced folder, say): the file
+// it points to is rewritten in its own folder and the link stays a link.
+void TestRecordFile::linkedRecordFileStaysALink_data() {
+    QTest::addColumn<bool>("linkFails");
+    QTest::newRow("same file system") << false;
+    QTest::newRow("another file system") << true;
+}
+
+void TestRecordFile::linkedRecordFileStaysALink() {
+    QFETCH(bool, linkFails);
+    const fs::path synced = fs::path(dir_->path().toStdString()) / "synced";
+    const fs::path target = synced / "records.txt";
+    QVERIFY(!EnsureDataFolder(folder()));
+    fs::create_directories(synced);
+    const std::string one = ToStd(Rec(1, "a"));
+    WriteBytes(target, one);
+    const fs::path link = RecordFilePath(folder());
+    fs::remove(link);
+    fs::create_symlink("../synced/records.txt", link);
+
+    QVERIFY(!AppendRecord(folder(), NewRecord(2)));  // appending writes through the link
+    const std::string before = one + ToStd(NewBytes(2));
+    QCOMPARE(ReadBytes(target), before);
+
+    const FailingOps linkFailing(FailingOps::Step::Link);
+    const FileOps& ops = linkFails ? static_cast<const FileOps&>(linkFailing) : RealFileOps();
+    const RewriteResult result = RewriteRecordFile(folder(), NewRecord(1), ops);
+    QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
+    QVERIFY(fs::is_symlink(link));
+    QCOMPARE(fs::read_symlink(link), fs::path("../synced/records.txt"));
+    QCOMPARE(ReadBytes(target), ToStd(NewBytes(1) + NewBytes(2)));
+    QCOMPARE(ReadBytes(BackupFilePath(folder())), before);
+    QVERIFY(!fs::is_symlink(BackupFilePath(folder())));
+    QVERIFY(!fs::exists(synced / kTempFileName));
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+}
+
+// A record file the user may not write is refused as it is, by appending and
+// amending alike. The superuser may write any file, so the mode bits count
+// too: a file nobody may write stays unwritten.
+void TestRecordFile::readOnlyRecordFileIsRefused_data() {
+    QTest::addColumn<bool>("ownedByAnother");
+    QTest::newRow("mode 0444") << false;
+    QTest::newRow("another user's file") << true;
+}
+
+void TestRecordFile::readOnlyRecordFileIsRefused() {
+    QFETCH(bool, ownedByAnother);
+    const std::string before = MakeFile(2);
+    fs::path file = RecordFilePath(folder());
+    if (ownedByAnother) {
+        // A file of the system's, which no ordinary user may write.
+        const fs::path foreign = "/usr/share/common-licenses/GPL-3";
+        if (::geteuid() == 0) QSKIP("the superuser may write every file, so no file of another user is read-only");
+        if (!fs::exists(foreign) || ::access(foreign.c_str(), W_OK) == 0) QSKIP("no file of another user at hand");
+        fs::remove(file);
+        fs::create_symlink(foreign, file);
+        file = foreign;
+    } else {
+        QVERIFY(::chmod(file.c_str(), 0444) == 0);
+    }
+    const std::string bytes = ReadBytes(file);
+    const unsigned mode = ModeOf(file);
+
+    const FileStatus stored = AppendRecord(folder(), MakeRecord(3, "s", "l", "p", 9, random_));
+    QVERIFY(stored);
+    QCOMPARE(stored->reason, std::string(std::strerror(EACCES)));
+    const RewriteResult amended = RewriteRecordFile(folder(), MakeRecord(1, "s", "l", "p", 9, random_));
+    QCOMPARE(OutcomeName(amended.outcome), "failed");
+    QCOMPARE(amended.problem->reason, std::string(std::strerror(EACCES)));
+    QCOMPARE(ReadBytes(file), bytes);
+    QCOMPARE(ModeOf(file), mode);
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+    QVERIFY(!fs::exists(BackupFilePath(folder())));
+}
+
+// Once the rename is done the file holds the amended record: a folder that
+// cannot be flushed then is a warning, never a failure.
+void TestRecordFile::folderFlushFailureAfterRenameIsAWarning() {
+    const std::string before = MakeFile(3);
+    const RecordLines record = MakeRecord(2, "s", "l", "p", 9, random_);
+    const RewriteResult result = RewriteRecordFile(folder(), record, FolderFlushFailsAfterRename());
+    QCOMPARE(OutcomeName(result.outcome), "done with a warning");
+    QVERIFY(result.Amended());
+    QVERIFY(result.problem);
+    QCOMPARE(result.problem->reason, std::string(std::strerror(EIO)));
+    QVERIFY2(Contains(result.problem->step, "was amended") && Contains(result.problem->step, "power cut"),
+             result.problem->step.c_str());
+    QCOMPARE(ReadBytes(RecordFilePath(folder())), CopyByPrefix(before, record));
     QVERIFY(!fs::exists(TempFilePath(folder())));
 }
 

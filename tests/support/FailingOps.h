@@ -9,7 +9,7 @@ namespace kvx::testing {
 // Fails one chosen step the way a full disk or a broken device would.
 class FailingOps : public FileOps {
 public:
-    enum class Step { Write, Sync, Rename };
+    enum class Step { Write, Sync, Rename, Link, SyncFolder };
     explicit FailingOps(Step step) : step_(step) {}
 
     long Write(int fd, const char* data, std::size_t size) const override {
@@ -28,6 +28,17 @@ public:
         errno = EXDEV;
         return -1;
     }
+    // As between two file systems, where no hard link can be made.
+    int Link(const char* existing, const char* newName) const override {
+        if (step_ != Step::Link) return FileOps::Link(existing, newName);
+        errno = EXDEV;
+        return -1;
+    }
+    int SyncFolder(int folderFd) const override {
+        if (step_ != Step::SyncFolder) return FileOps::SyncFolder(folderFd);
+        errno = EIO;
+        return -1;
+    }
 
 private:
     Step step_;
@@ -37,8 +48,10 @@ private:
 inline int ErrnoOf(FailingOps::Step step) {
     switch (step) {
         case FailingOps::Step::Write: return ENOSPC;
-        case FailingOps::Step::Sync: return EIO;
-        case FailingOps::Step::Rename: break;
+        case FailingOps::Step::Sync:
+        case FailingOps::Step::SyncFolder: return EIO;
+        case FailingOps::Step::Rename:
+        case FailingOps::Step::Link: break;
     }
     return EXDEV;
 }
