@@ -22,7 +22,7 @@ namespace kvx {
 
 EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& layout, QWidget* parent)
     : QDialog(parent), data_(data), context_(context), layout_(layout) {
-    ApplyDesignFont(this);
+    ApplyDesignLook(this);
     resize(800, 567);
     BuildControls();
     behaviour_ = new FormBehaviour(this);
@@ -95,9 +95,9 @@ void EntryForm::resizeEvent(QResizeEvent* event) {
     Panel1->setGeometry(rect());
 }
 
-void EntryForm::PlaceControlsFor(int screenHeight) {
-    data_.storedScreenHeight = screenHeight;
-    PlaceControls(this, layout_, screenHeight);
+void EntryForm::PlaceControlsFor(ScreenSize screen) {
+    data_.storedScreen = screen;
+    PlaceControls(this, layout_, screen);
 }
 
 bool EntryForm::ShowFileError(const FileError& error) {

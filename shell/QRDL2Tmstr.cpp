@@ -38,7 +38,7 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     : QWidget(parent), data_(data), context_(context), endProgram_([] { QCoreApplication::exit(0); }) {
     setObjectName("FormQRDLmstr");
     setWindowTitle(Caption());
-    ApplyDesignFont(this);
+    ApplyDesignLook(this);
     resize(800, 577);
     BuildMenu();
     BuildNotePage();
@@ -155,7 +155,7 @@ void TFormQRDLmstr::BuildNotePage() {
 
 void TFormQRDLmstr::BuildCheckPanel() {
     Panel2 = MakeNamed<QWidget>(Panel1, "Panel2");
-    PaintBackground(Panel2, palette().color(QPalette::Button));
+    PaintBackground(Panel2, kButtonFace);
     Panel2->hide();
 
     GroupBox2 = MakeNamed<QGroupBox>(Panel2, "GroupBox2",
@@ -200,18 +200,14 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::ClickFocus);
     }
-    QPalette yellow = Edit1->palette();
-    yellow.setColor(QPalette::Base, kYellow);
-    Edit1->setPalette(yellow);
+    PaintFieldBackground(Edit1, kYellow);
     Edit2->hide();
     Edit3->hide();
 
     ButtonWEBSITE = MakeHintedButton(GroupBox3, "ButtonWEBSITE", "WEBSITE(F2)", "Click to start IE browser", {90, 25});
     ButtonCOPYWEB =
         MakeHintedButton(GroupBox3, "ButtonCOPYWEB", "COPY WEB(F3)", "Click to copy Website to clipboard", {90, 25});
-    QPalette redText = ButtonCOPYWEB->palette();
-    redText.setColor(QPalette::ButtonText, kRed);
-    ButtonCOPYWEB->setPalette(redText);
+    PaintButtonText(ButtonCOPYWEB, kRed);
     QFont small = ButtonCOPYWEB->font();
     small.setPixelSize(11);
     ButtonCOPYWEB->setFont(small);
@@ -248,9 +244,9 @@ void TFormQRDLmstr::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
-void TFormQRDLmstr::PlaceControlsFor(int screenHeight) {
-    data_.storedScreenHeight = screenHeight;
-    PlaceControls(this, MainWindowLayout(), screenHeight);
+void TFormQRDLmstr::PlaceControlsFor(ScreenSize screen) {
+    data_.storedScreen = screen;
+    PlaceControls(this, MainWindowLayout(), screen);
     FillParents();
 }
 

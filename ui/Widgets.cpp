@@ -9,6 +9,11 @@
 
 namespace kvx {
 
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    PaintFocusMark(this);
+}
+
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
@@ -17,6 +22,7 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     setObjectName("StatusBar1");
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PaintBackground(this, kButtonFace);  // a status bar's own face, whatever it lies on
     setIndent(2);
     setFixedHeight(19);
 }

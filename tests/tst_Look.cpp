@@ -1,0 +1,298 @@
+// The program's look measured from what it renders: the contrast of every
+// text against its background under a dark desktop palette.
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionGroupBox>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "Look.h"
+#include "PMamend.h"
+#include "PMinput.h"
+#include "QRDL2Tmstr.h"
+#include "Records.h"
+#include "WindowDriver.h"
+
+using namespace kvx;
+using namespace kvx::testing;
+
+namespace {
+
+constexpr int kNumkey = 33;
+constexpr double kTextContrast = 4.5;  // WCAG AA for text below 18 pt
+
+// WCAG relative luminance and contrast ratio.
+double Linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double Luminance(QRgb colour) {
+    return 0.2126 * Linear(qRed(colour)) + 0.7152 * Linear(qGreen(colour)) + 0.0722 * Linear(qBlue(colour));
+}
+double Contrast(QRgb a, QRgb b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark desktop theme as a platform theme hands it to Qt: light text on dark
+// grounds, the hint yellow left light.
+QPalette DarkDesktopPalette() {
+    QPalette dark;
+    const auto set = [&dark](QPalette::ColorRole role, QColor colour) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) dark.setColor(group, role, colour);
+    };
+    set(QPalette::Window, QColor(53, 53, 53));
+    set(QPalette::WindowText, QColor(238, 238, 236));
+    set(QPalette::Base, QColor(36, 36, 36));
+    set(QPalette::AlternateBase, QColor(45, 45, 45));
+    set(QPalette::Text, QColor(255, 255, 255));
+    set(QPalette::Button, QColor(53, 53, 53));
+    set(QPalette::ButtonText, QColor(238, 238, 236));
+    set(QPalette::ToolTipBase, QColor(255, 255, 220));
+    set(QPalette::ToolTipText, QColor(238, 238, 236));
+    set(QPalette::Highlight, QColor(21, 83, 158));
+    set(QPalette::HighlightedText, QColor(255, 255, 255));
+    set(QPalette::Light, QColor(80, 80, 80));
+    set(QPalette::Midlight, QColor(66, 66, 66));
+    set(QPalette::Mid, QColor(40, 40, 40));
+    set(QPalette::Dark, QColor(30, 30, 30));
+    set(QPalette::Shadow, QColor(0, 0, 0));
+    return dark;
+}
+
+// The pixels of one row that belong to the region.
+std::vector<QRgb> RowPixels(const QImage& image, const QRegion& region, int y) {
+    std::vector<QRgb> pixels;
+    for (const QRect& rect : region)
+        if (y >= rect.top() && y <= rect.bottom())
+            for (int x = rect.left(); x <= rect.right(); ++x) pixels.push_back(image.pixel(x, y));
+    return pixels;
+}
+
+QRgb MostFrequent(const std::vector<QRgb>& pixels) {
+    std::map<QRgb, int> counts;
+    for (QRgb pixel : pixels) ++counts[pixel];
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// The text inside one region: each row's ground is its most frequent colour;
+// a pixel that stands out from it is ink; rows with ink form text lines, and a
+// line's contrast is that of its strongest ink, which at 13 pixels is a
+// glyph's fully covered core. Reports the weakest line.
+struct TextMeasure {
+    int lines = 0;
+    double weakest = 0;
+};
+
+TextMeasure MeasureText(const QImage& image, const QRegion& region) {
+    TextMeasure measure;
+    double lineBest = 0;
+    bool inLine = false;
+    const auto endLine = [&] {
+        if (!inLine) return;
+        measure.weakest = measure.lines == 0 ? lineBest : std::min(measure.weakest, lineBest);
+        ++measure.lines;
+        inLine = false;
+        lineBest = 0;
+    };
+    const QRect bounds = region.boundingRect();
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        const std::vector<QRgb> pixels = RowPixels(image, region, y);
+        if (pixels.empty()) {
+            endLine();
+            continue;
+        }
+        const QRgb ground = MostFrequent(pixels);
+        double rowBest = 0;
+        for (QRgb pixel : pixels) rowBest = std::max(rowBest, Contrast(pixel, ground));
+        if (rowBest < 1.05) {
+            endLine();
+            continue;
+        }
+        inLine = true;
+        lineBest = std::max(lineBest, rowBest);
+    }
+    endLine();
+    return measure;
+}
+
+// Where a control's text lies, in the control's own coordinates; empty for a
+// control without text. A memo's or list's text lies in its viewport.
+QRect TextRegion(QWidget* control) {
+    QStyle* style = control->style();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control->parentWidget())) {
+        if (area->viewport() == control) return control->rect();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (edit->text().isEmpty()) return {};
+        return edit->rect().adjusted(3, 3, -3, -3);  // inside the frame and any focus mark on it
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        if (button->text().isEmpty()) return {};
+        return style->itemTextRect(button->fontMetrics(), button->rect(), Qt::AlignCenter | Qt::TextShowMnemonic,
+                                   button->isEnabled(), button->text());
+    }
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        if (label->text().isEmpty()) return {};
+        return style->itemTextRect(label->fontMetrics(), label->contentsRect(), int(label->alignment()),
+                                   label->isEnabled(), label->text()) &
+               label->contentsRect();
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(control)) {
+        if (box->title().isEmpty()) return {};
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.lineWidth = 1;
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        return style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    }
+    return {};
+}
+
+// The user sees a control where the window shows it at the middle of its text.
+bool ShownOnTop(QWidget* window, QWidget* control, QRect textInWindow) {
+    QWidget* top = window->childAt(textInWindow.center());
+    return top == control || control->isAncestorOf(top);
+}
+
+struct Finding {
+    QString control;
+    TextMeasure measure;
+};
+
+// Every text the window shows, measured in one rendering of it.
+std::vector<Finding> MeasureWindow(QWidget* window) {
+    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<Finding> findings;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisible()) continue;
+        const QRect region = TextRegion(control);
+        if (region.isEmpty()) continue;
+        // Only what no other control covers, and what lies inside the window.
+        QWidget* named = qobject_cast<QAbstractScrollArea*>(control->parentWidget()) ? control->parentWidget() : control;
+        const QPoint offset = control->mapTo(window, QPoint(0, 0));
+        const QRegion seen = (control->visibleRegion() & region).translated(offset) & image.rect();
+        if (seen.isEmpty() || !ShownOnTop(window, named, seen.boundingRect())) continue;
+        findings.push_back({named->objectName(), MeasureText(image, seen)});
+    }
+    return findings;
+}
+
+// Texts whose colour and ground are both described: pure red reaches at most
+// 4:1 on any light ground, so these keep their described pair.
+struct Exemption {
+    QString control;
+    double least;
+};
+
+QStringList Shortfalls(const QString& state, const std::vector<Finding>& findings, const QStringList& mustShow,
+                       const std::vector<Exemption>& exemptions = {}) {
+    QStringList failures;
+    QStringList seen;
+    for (const Finding& finding : findings) {
+        seen << finding.control;
+        double least = kTextContrast;
+        for (const Exemption& exemption : exemptions)
+            if (exemption.control == finding.control) least = exemption.least;
+        const QString figure = QString("%1 %2: %3:1 over %4 lines")
+                                   .arg(state, finding.control)
+                                   .arg(finding.measure.weakest, 0, 'f', 2)
+                                   .arg(finding.measure.lines);
+        qInfo().noquote() << figure;
+        if (finding.measure.lines == 0)
+            failures << state + " " + finding.control + ": no text to be seen";
+        else if (finding.measure.weakest < least)
+            failures << figure;
+    }
+    for (const QString& name : mustShow)
+        if (!seen.contains(name)) failures << state + " " + name + ": not measured (hidden or covered)";
+    return failures;
+}
+
+}  // namespace
+
+class TestLook : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void textsKeepTheirContrastUnderADarkTheme_data();
+    void textsKeepTheirContrastUnderADarkTheme();
+};
+
+// The program's look is installed as at start-up; the dark desktop palette
+// then takes the application over, as a theme changed while it runs would.
+void TestLook::initTestCase() {
+    InstallLook();
+    QApplication::setPalette(DarkDesktopPalette());
+}
+
+void TestLook::textsKeepTheirContrastUnderADarkTheme_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main window") << "main";
+    QTest::newRow("input window") << "input";
+    QTest::newRow("amend window") << "amend";
+}
+
+void TestLook::textsKeepTheirContrastUnderADarkTheme() {
+    QFETCH(QString, window);
+    QStringList failures;
+    if (window == "main") {
+        WindowDriver<TFormQRDLmstr> f;
+        QVERIFY(f.Open(4, kNumkey));
+        failures << Shortfalls("menu", MeasureWindow(f.window.get()),
+                               {"Label1", "ButtonINPUT", "ButtonAMEND", "ButtonCHECK", "ButtonEND"});
+        QTest::mouseClick(f.Child("Label1"), Qt::LeftButton);
+        failures << Shortfalls("NOTE page", MeasureWindow(f.window.get()), {"GroupBox1", "Memo1", "ButtonCLOSE"});
+        QTest::mouseClick(f.Child("ButtonCLOSE"), Qt::LeftButton);
+        QTest::mouseClick(f.Child("ButtonCHECK"), Qt::LeftButton);
+        QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+        f.PressEnter();
+        failures << Shortfalls("CHECK panel", MeasureWindow(f.window.get()),
+                               {"GroupBox2", "Label4", "MaskEdit4", "Memo2", "ButtonCONFIRM", "ButtonCHECKEXIT",
+                                "StatusBar1"});
+        f.PressEnter();
+        QTest::mouseClick(f.Child("ButtonDATA"), Qt::LeftButton);
+        failures << Shortfalls("INTERNET panel", MeasureWindow(f.window.get()),
+                               {"RichEdit1", "GroupBox3", "Label2", "MaskEditSERIAL", "Edit1", "ButtonWEBSITE",
+                                "ButtonCOPYWEB", "ButtonLOGIN", "ButtonPASS", "ButtonNEXT", "ButtonDATACLOSE",
+                                "ButtonENDB"},
+                               {{"GroupBox3", 3.5}, {"Label2", 3.5}, {"Label3", 3.5}, {"Label5", 3.5},
+                                {"ButtonCOPYWEB", 3.5}});
+    } else if (window == "input") {
+        WindowDriver<TFormPMINPUT> f;
+        QVERIFY(f.Open(4, kNumkey));
+        QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+        failures << Shortfalls("Numkey step", MeasureWindow(f.window.get()),
+                               {"GroupBox2", "Label4", "MaskEdit4", "Memo2", "ButtonEND", "StatusBar1"});
+        f.shell.messages.answers.push_back(true);
+        f.PressEnter();
+        f.PressEnter();
+        f.Field("MaskEdit1")->setText("site.example");
+        failures << Shortfalls("entry with list", MeasureWindow(f.window.get()),
+                               {"GroupBox1", "RichEdit1", "Label1", "MaskEdit1", "Label2", "Label3", "StatusBar1"});
+    } else {
+        WindowDriver<TFormPPAMEND> f;
+        QVERIFY(f.Open(4, kNumkey));
+        QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+        f.PressEnter();
+        f.PressEnter();
+        f.Field("MaskEditRECNUM")->setText("2");
+        failures << Shortfalls("record number", MeasureWindow(f.window.get()),
+                               {"GroupBox1", "RichEdit1", "Label6", "MaskEditRECNUM", "Label1", "ButtonEND",
+                                "StatusBar1"});
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable("\n" + failures.join('\n')));
+}
+
+QTEST_MAIN(TestLook)
+#include "tst_Look.moc"
