@@ -7,7 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleOptionGroupBox>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +23,7 @@
 #include "QRDL2Tmstr.h"
 #include "Records.h"
 #include "WindowDriver.h"
+#include "Widgets.h"
 
 using namespace kvx;
 using namespace kvx::testing;
@@ -218,6 +223,99 @@ QStringList Shortfalls(const QString& state, const std::vector<Finding>& finding
     return failures;
 }
 
+// The focus mark as WCAG measures it: the pixels along the control's edge
+// (a band reaching 3 pixels out and 2 in, clear of its text and selection)
+// that change by at least 3:1 when the control gains the focus. The mark must
+// run along all four sides, and its colour must stand 3:1 against the ground
+// the control stands on.
+struct FocusMeasure {
+    double leastSideCovered = 0;  // the share of the weakest side's length that is marked
+    double againstGround = 0;
+};
+
+QImage Shot(QWidget* window) { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+FocusMeasure MeasureFocusMark(const QImage& unfocused, const QImage& focused, QRect control, QRgb ground) {
+    const auto marked = [&](int x, int y) {
+        return focused.rect().contains(x, y) && Contrast(unfocused.pixel(x, y), focused.pixel(x, y)) >= 3.0;
+    };
+    std::map<QRgb, int> markColours;
+    // Along one side: each position counts when any pixel across the band there is marked.
+    const auto coverage = [&](bool horizontal, int edge, int inward) {
+        const int from = horizontal ? control.left() : control.top();
+        const int to = horizontal ? control.right() : control.bottom();
+        int covered = 0;
+        for (int along = from; along <= to; ++along) {
+            bool hit = false;
+            for (int depth = -3; depth <= 1; ++depth) {
+                const int across = edge + depth * inward;
+                const int x = horizontal ? along : across, y = horizontal ? across : along;
+                if (!marked(x, y)) continue;
+                hit = true;
+                ++markColours[focused.pixel(x, y)];
+            }
+            covered += hit;
+        }
+        return double(covered) / (to - from + 1);
+    };
+    FocusMeasure measure;
+    measure.leastSideCovered = std::min({coverage(true, control.top(), 1), coverage(true, control.bottom(), -1),
+                                         coverage(false, control.left(), 1), coverage(false, control.right(), -1)});
+    if (!markColours.empty()) {
+        const QRgb mark = std::max_element(markColours.begin(), markColours.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        measure.againstGround = Contrast(mark, ground);
+    }
+    return measure;
+}
+
+QString Describe(const FocusMeasure& measure) {
+    return QString("the focus mark covers %1% of the weakest side and stands %2:1 against the ground")
+        .arg(qRound(measure.leastSideCovered * 100))
+        .arg(measure.againstGround, 0, 'f', 2);
+}
+
+void VerifyFocusMark(const FocusMeasure& measure) {
+    qInfo().noquote() << Describe(measure);
+    QVERIFY2(measure.leastSideCovered >= 0.9, qPrintable(Describe(measure)));
+    QVERIFY2(measure.againstGround >= 3.0, qPrintable(Describe(measure)));
+}
+
+// One control of each kind on one of the windows' grounds, and a button
+// elsewhere to take the focus away.
+QWidget* MakeFocusable(const QString& kind, QWidget* parent) {
+    if (kind == "button") return MakeButton(parent, "Control", "INPUT", {120, 48});
+    if (kind == "arrow button") {
+        auto* arrow = MakeNamed<QToolButton>(parent, "Control");
+        arrow->setArrowType(Qt::UpArrow);
+        StyleButton(arrow);
+        arrow->resize(25, 25);
+        return arrow;
+    }
+    if (kind == "edit") {
+        QLineEdit* edit = MakeEdit(parent, "Control", {49, 24});
+        edit->setText("12");
+        return edit;
+    }
+    if (kind == "memo") {
+        auto* memo = MakeNamed<QPlainTextEdit>(parent, "Control");
+        memo->setPlainText("001 site1.example\n001 user1");
+        memo->resize(200, 65);
+        return memo;
+    }
+    if (kind == "list") {
+        auto* list = MakeNamed<QListWidget>(parent, "Control");
+        list->addItems({"SERIAL/WEBSITE/LOGIN NAME/PASSWORD", "001 site1.example"});
+        list->resize(200, 100);
+        return list;
+    }
+    auto* label = MakeNamed<ClickableLabel>(parent, "Control", QStringLiteral("NOTE"));
+    label->resize(38, 16);
+    label->setFocusPolicy(Qt::StrongFocus);  // reached by Tab like the buttons
+    return label;
+}
+
 }  // namespace
 
 class TestLook : public QObject {
@@ -227,6 +325,9 @@ private slots:
     void initTestCase();
     void textsKeepTheirContrastUnderADarkTheme_data();
     void textsKeepTheirContrastUnderADarkTheme();
+    void focusIsMarkedOnEveryGround_data();
+    void focusIsMarkedOnEveryGround();
+    void focusIsShownAtStart();
 };
 
 // The program's look is installed as at start-up; the dark desktop palette
@@ -292,6 +393,51 @@ void TestLook::textsKeepTheirContrastUnderADarkTheme() {
                                 "StatusBar1"});
     }
     QVERIFY2(failures.isEmpty(), qPrintable("\n" + failures.join('\n')));
+}
+
+void TestLook::focusIsMarkedOnEveryGround_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QColor>("ground");
+    const std::pair<const char*, QColor> grounds[] = {
+        {"teal", kTeal}, {"info yellow", kInfoBackground}, {"button face", kButtonFace}};
+    for (const char* kind : {"button", "arrow button", "edit", "memo", "list", "clickable label"})
+        for (const auto& [name, colour] : grounds) QTest::addRow("%s on %s", kind, name) << QString(kind) << colour;
+}
+
+void TestLook::focusIsMarkedOnEveryGround() {
+    QFETCH(QString, kind);
+    QFETCH(QColor, ground);
+    QWidget window;
+    ApplyDesignLook(&window);
+    window.resize(400, 300);
+    auto* panel = MakeNamed<QWidget>(&window, "Ground");
+    panel->setGeometry(window.rect());
+    PaintBackground(panel, ground);
+    QWidget* control = MakeFocusable(kind, panel);
+    control->move(20, 20);
+    QPushButton* elsewhere = MakeButton(panel, "Elsewhere", "END", {90, 32});
+    elsewhere->move(290, 250);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    elsewhere->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = Shot(&window);
+    control->setFocus(Qt::TabFocusReason);
+    QVERIFY(control->hasFocus());
+    const QImage focused = Shot(&window);
+    VerifyFocusMark(MeasureFocusMark(unfocused, focused, control->geometry(), ground.rgb()));
+}
+
+// At start INPUT, the first tab stop, holds the focus, and shows it.
+void TestLook::focusIsShownAtStart() {
+    WindowDriver<TFormQRDLmstr> f;
+    QVERIFY(f.Open(2, kNumkey));
+    QCOMPARE(f.Focus(), f.Button("ButtonINPUT"));
+    const QImage atStart = Shot(f.window.get());
+    f.Button("ButtonAMEND")->setFocus(Qt::TabFocusReason);
+    const QImage focusMoved = Shot(f.window.get());
+    const QRect input = QRect(f.Button("ButtonINPUT")->mapTo(f.window.get(), QPoint(0, 0)), f.Button("ButtonINPUT")->size());
+    VerifyFocusMark(MeasureFocusMark(focusMoved, atStart, input, kTeal.rgb()));
 }
 
 QTEST_MAIN(TestLook)
