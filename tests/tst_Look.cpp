@@ -420,9 +420,9 @@ void TestLook::focusIsMarkedOnEveryGround() {
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    elsewhere->setFocus(Qt::TabFocusReason);
+    elsewhere->setFocus(Qt::OtherFocusReason);
     const QImage unfocused = Shot(&window);
-    control->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(elsewhere, Qt::Key_Tab);  // as a user moves the focus
     QVERIFY(control->hasFocus());
     const QImage focused = Shot(&window);
     VerifyFocusMark(MeasureFocusMark(unfocused, focused, control->geometry(), ground.rgb()));
@@ -434,7 +434,8 @@ void TestLook::focusIsShownAtStart() {
     QVERIFY(f.Open(2, kNumkey));
     QCOMPARE(f.Focus(), f.Button("ButtonINPUT"));
     const QImage atStart = Shot(f.window.get());
-    f.Button("ButtonAMEND")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.Button("ButtonINPUT"), Qt::Key_Tab);
+    QCOMPARE(f.Focus(), f.Button("ButtonAMEND"));
     const QImage focusMoved = Shot(f.window.get());
     const QRect input = QRect(f.Button("ButtonINPUT")->mapTo(f.window.get(), QPoint(0, 0)), f.Button("ButtonINPUT")->size());
     VerifyFocusMark(MeasureFocusMark(focusMoved, atStart, input, kTeal.rgb()));
