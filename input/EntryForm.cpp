@@ -78,6 +78,8 @@ void EntryForm::BuildControls() {
     Memo2 = MakeNamed<QPlainTextEdit>(GroupBox2, "Memo2");
     Memo2->setReadOnly(true);
     Memo2->setFocusPolicy(Qt::NoFocus);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo2->setPlainText(QStringLiteral("Numkey is never recorded for security. You must use the \n"
                                        "same Numkey to input and check for all records, \n"
                                        "otherwise some or all records will not be correct."));
@@ -98,6 +100,7 @@ void EntryForm::resizeEvent(QResizeEvent* event) {
 void EntryForm::PlaceControlsFor(ScreenSize screen) {
     data_.storedScreen = screen;
     PlaceControls(this, layout_, screen);
+    FitLinesToMemo(Memo2);
 }
 
 bool EntryForm::ShowFileError(const FileError& error) {

@@ -149,7 +149,8 @@ void TFormQRDLmstr::BuildNotePage() {
     Memo1 = MakeNamed<QPlainTextEdit>(GroupBox1, "Memo1");
     Memo1->setTabChangesFocus(true);  // Tab leaves a memo, as in every other control
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the NOTE lines are wider than the page
     Memo1->setPlainText(NoteText().join('\n'));
 }
 

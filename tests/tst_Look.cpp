@@ -328,6 +328,7 @@ private slots:
     void focusIsMarkedOnEveryGround_data();
     void focusIsMarkedOnEveryGround();
     void focusIsShownAtStart();
+    void windowTitlesAreTheCaptions();
 };
 
 // The program's look is installed as at start-up; the dark desktop palette
@@ -439,6 +440,20 @@ void TestLook::focusIsShownAtStart() {
     const QImage focusMoved = Shot(f.window.get());
     const QRect input = QRect(f.Button("ButtonINPUT")->mapTo(f.window.get(), QPoint(0, 0)), f.Button("ButtonINPUT")->size());
     VerifyFocusMark(MeasureFocusMark(focusMoved, atStart, input, kTeal.rgb()));
+}
+
+// The title the window system gets is the caption alone: no application name
+// after it.
+void TestLook::windowTitlesAreTheCaptions() {
+    WindowDriver<TFormQRDLmstr> main;
+    WindowDriver<TFormPMINPUT> input;
+    WindowDriver<TFormPPAMEND> amend;
+    QVERIFY(main.Open(1, kNumkey) && input.OpenWindow() && amend.OpenWindow());
+    QCOMPARE(main.window->windowHandle()->title(),
+             QString("KORVANE RIRUZ VERSION 2.0        (Web site: www.korvane-riruz.example)"));
+    QCOMPARE(input.window->windowHandle()->title(),
+             QString("KORVANE RIRUZ VERSION 2.0         INPUT DATA WITH INDIVIDUAL NUMKEY"));
+    QCOMPARE(amend.window->windowHandle()->title(), QString("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"));
 }
 
 QTEST_MAIN(TestLook)
