@@ -20,8 +20,7 @@ int ScaleByFactor(int designValue, double factor) {
     // Fifteen significant digits, as the original's double-to-text turned the
     // product into text; to_chars never looks at the locale.
     char text[64];
-    const auto written =
-        std::to_chars(text, text + sizeof text, product, std::chars_format::general, 15);
+    const auto written = std::to_chars(text, text + sizeof text, product, std::chars_format::general, 15);
     return LeadingInteger(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
 }
 

@@ -51,7 +51,8 @@ double Contrast(QRgb a, QRgb b) {
 QPalette DarkDesktopPalette() {
     QPalette dark;
     const auto set = [&dark](QPalette::ColorRole role, QColor colour) {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) dark.setColor(group, role, colour);
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            dark.setColor(group, role, colour);
     };
     set(QPalette::Window, QColor(53, 53, 53));
     set(QPalette::WindowText, QColor(238, 238, 236));
@@ -183,7 +184,8 @@ std::vector<Finding> MeasureWindow(QWidget* window) {
         const QRect region = TextRegion(control);
         if (region.isEmpty()) continue;
         // Only what no other control covers, and what lies inside the window.
-        QWidget* named = qobject_cast<QAbstractScrollArea*>(control->parentWidget()) ? control->parentWidget() : control;
+        QWidget* named =
+            qobject_cast<QAbstractScrollArea*>(control->parentWidget()) ? control->parentWidget() : control;
         const QPoint offset = control->mapTo(window, QPoint(0, 0));
         const QRegion seen = (control->visibleRegion() & region).translated(offset) & image.rect();
         if (seen.isEmpty() || !ShownOnTop(window, named, seen.boundingRect())) continue;
@@ -438,7 +440,8 @@ void TestLook::focusIsShownAtStart() {
     QTest::keyClick(f.Button("ButtonINPUT"), Qt::Key_Tab);
     QCOMPARE(f.Focus(), f.Button("ButtonAMEND"));
     const QImage focusMoved = Shot(f.window.get());
-    const QRect input = QRect(f.Button("ButtonINPUT")->mapTo(f.window.get(), QPoint(0, 0)), f.Button("ButtonINPUT")->size());
+    QPushButton* inputButton = f.Button("ButtonINPUT");
+    const QRect input(inputButton->mapTo(f.window.get(), QPoint(0, 0)), inputButton->size());
     VerifyFocusMark(MeasureFocusMark(focusMoved, atStart, input, kTeal.rgb()));
 }
 

@@ -69,7 +69,10 @@ QStringList LinesWiderThan(QPlainTextEdit* memo) {
         const QTextLayout* layout = block.layout();
         for (int i = 0; i < layout->lineCount(); ++i)
             if (layout->lineAt(i).naturalTextWidth() > room)
-                wide << QString("%1 px of %2: %3").arg(layout->lineAt(i).naturalTextWidth()).arg(room).arg(block.text());
+                wide << QString("%1 px of %2: %3")
+                            .arg(layout->lineAt(i).naturalTextWidth())
+                            .arg(room)
+                            .arg(block.text());
     }
     if (memo->horizontalScrollBar()->maximum() > 0 || memo->horizontalScrollBar()->isVisible())
         wide << "a horizontal scroll bar";
@@ -100,7 +103,8 @@ void TestScreens::controlsStayOnScreen_data() {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("window");
     for (const char* screen : {"design", "five-four", "portrait"})
-        for (const char* window : {"main", "input", "amend"}) QTest::addRow("%s %s", window, screen) << screen << window;
+        for (const char* window : {"main", "input", "amend"})
+            QTest::addRow("%s %s", window, screen) << screen << window;
 }
 
 // Placed for the screen, with the list shown: nothing lies beyond the window,

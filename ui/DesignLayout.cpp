@@ -114,7 +114,8 @@ void PlaceControls(QWidget* window, const DesignLayout& layout, ScreenSize scree
         if (!control) continue;
         const QRect current = control->geometry();
         control->setGeometry(Resolve(row.left, current.x(), screen), Resolve(row.top, current.y(), screen),
-                             Resolve(row.width, current.width(), screen), Resolve(row.height, current.height(), screen));
+                             Resolve(row.width, current.width(), screen),
+                             Resolve(row.height, current.height(), screen));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProxyStyle>
@@ -33,8 +34,7 @@ QColor TextColourOn(const QColor& ground) {
     return Contrast(kWindowText, ground) >= Contrast(Qt::white, ground) ? kWindowText : QColor(Qt::white);
 }
 
-void DrawFocusMark(QPainter* painter, const QRect& around) {
-    const int w = kFocusMarkWidth;
+void DrawFocusMark(QPainter* painter, const QRect& around, int w = kFocusMarkWidth) {
     if (around.width() <= 2 * w || around.height() <= 2 * w) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
@@ -58,7 +58,8 @@ public:
                        const QWidget* widget) const override {
         switch (element) {
             case PE_FrameFocusRect:
-                DrawFocusMark(painter, option->rect);
+                // A label's text reaches its edges: a thinner mark leaves it whole.
+                DrawFocusMark(painter, option->rect, qobject_cast<const QLabel*>(widget) ? 1 : kFocusMarkWidth);
                 return;
             case PE_PanelLineEdit:
                 QProxyStyle::drawPrimitive(element, option, painter, widget);
