@@ -194,8 +194,8 @@ std::vector<Finding> MeasureWindow(QWidget* window) {
     return findings;
 }
 
-// Texts whose colour and ground are both described: pure red reaches at most
-// 4:1 on any light ground, so these keep their described pair.
+// Texts whose colour and ground the design fixes both: pure red reaches at
+// most 4:1 on any light ground, so these keep the design's pair.
 struct Exemption {
     QString control;
     double least;

@@ -14,6 +14,7 @@
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kvx {

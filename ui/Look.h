@@ -35,7 +35,7 @@ inline const QColor kFocusMark{0x00, 0x00, 0x00};
 inline constexpr int kFocusMarkWidth = 2;
 
 // Every colour role set, in every state, so that nothing of a desktop theme's
-// palette shows through: a dark theme never meets the described colours.
+// palette shows through: a dark theme never meets the design's own colours.
 QPalette FixedPalette();
 
 // The whole program's look, once the application exists: the fixed palette
