@@ -22,7 +22,7 @@ namespace kvx {
 
 EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& layout, QWidget* parent)
     : QDialog(parent), data_(data), context_(context), layout_(layout) {
-    ApplyDesignFont(this);
+    ApplyDesignLook(this);
     resize(800, 567);
     behaviour_ = new FormBehaviour(this);
     behaviour_->SetErrorReporter(RefusalReporter(context_.messages, this));
@@ -79,6 +79,8 @@ void EntryForm::BuildControls() {
     Memo2 = MakeNamed<QPlainTextEdit>(GroupBox2, "Memo2");
     Memo2->setReadOnly(true);
     Memo2->setFocusPolicy(Qt::NoFocus);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo2->setPlainText(QStringLiteral("Numkey is never recorded for security. You must use the \n"
                                        "same Numkey to input and check for all records, \n"
                                        "otherwise some or all records will not be correct."));
@@ -96,9 +98,10 @@ void EntryForm::resizeEvent(QResizeEvent* event) {
     Panel1->setGeometry(rect());
 }
 
-void EntryForm::PlaceControlsFor(int screenHeight) {
-    data_.storedScreenHeight = screenHeight;
-    PlaceControls(this, layout_, screenHeight);
+void EntryForm::PlaceControlsFor(ScreenSize screen) {
+    data_.storedScreen = screen;
+    PlaceControls(this, layout_, screen);
+    FitLinesToMemo(Memo2);
 }
 
 bool EntryForm::ShowFileError(const FileError& error) {

@@ -28,8 +28,8 @@ class EntryForm : public QDialog {
     Q_OBJECT
 
 public:
-    // The placement alone, for a screen of the given height.
-    void PlaceControlsFor(int screenHeight);
+    // The placement alone, for a screen of the given size.
+    void PlaceControlsFor(ScreenSize screen);
 
 protected:
     EntryForm(PPData1& data, ShellContext& context, const DesignLayout& layout, QWidget* parent);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RandomSource.h"
+#include "getSCALE.h"
 
 namespace kvx {
 
@@ -45,8 +46,9 @@ struct PPData1 {
     std::string targetSerialText;
     std::string amendedSerialText;
 
-    // Screen height recorded by the last activation of any window.
-    int storedScreenHeight = 600;
+    // Screen size recorded by the last activation of any window; every
+    // window scales by it.
+    ScreenSize storedScreen;
 
     // The program's one random source, in its fixed starting state.
     RandomSource random;

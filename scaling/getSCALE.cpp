@@ -15,6 +15,15 @@ int HexDigitValue(char c) {
 
 int DecimalDigitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
 
+int ScaleByFactor(int designValue, double factor) {
+    const double product = designValue * factor;
+    // Fifteen significant digits, as the original's double-to-text turned the
+    // product into text; to_chars never looks at the locale.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, product, std::chars_format::general, 15);
+    return LeadingInteger(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
+}
+
 }  // namespace
 
 std::int32_t LeadingInteger(std::string_view text) {
@@ -47,15 +56,13 @@ std::int32_t LeadingInteger(std::string_view text) {
     return static_cast<std::int32_t>(readToEnd && negative ? -value : value);
 }
 
-int ScaleToScreen(int designValue, int screenHeight) {
-    const double factor = screenHeight / 600.0;
-    const double product = designValue * factor;
-    // Fifteen significant digits, as the original's double-to-text turned the
-    // product into text; to_chars never looks at the locale.
-    char text[64];
-    const auto written =
-        std::to_chars(text, text + sizeof text, product, std::chars_format::general, 15);
-    return LeadingInteger(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
+int ScaleToScreen(int designValue, int screenHeight) { return ScaleByFactor(designValue, screenHeight / 600.0); }
+
+int ScaleToScreen(int designValue, ScreenSize screen) {
+    // Compared in whole numbers, so that an exact 4:3 screen takes the height rule.
+    const bool narrowerThanDesign = std::int64_t{screen.width} * 600 < std::int64_t{screen.height} * 800;
+    if (!narrowerThanDesign) return ScaleToScreen(designValue, screen.height);
+    return ScaleByFactor(designValue, screen.width / 800.0);
 }
 
 }  // namespace kvx

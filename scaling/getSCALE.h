@@ -18,4 +18,16 @@ std::int32_t LeadingInteger(std::string_view text);
 // Independent of the process locale.
 int ScaleToScreen(int designValue, int screenHeight);
 
+// The screen a window fills, in pixels.
+struct ScreenSize {
+    int width = 800;
+    int height = 600;
+};
+
+// A design value (800 x 600 design) for a whole screen: scaled by the smaller
+// of height / 600 and width / 800, so that on a screen narrower than 4:3 the
+// design's width still fits. On 4:3 and wider screens this is exactly the
+// height rule above; the width factor rounds its product the same way.
+int ScaleToScreen(int designValue, ScreenSize screen);
+
 }  // namespace kvx

@@ -38,7 +38,7 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     : QWidget(parent), data_(data), context_(context), endProgram_([] { QCoreApplication::exit(0); }) {
     setObjectName("FormQRDLmstr");
     setWindowTitle(Caption());
-    ApplyDesignFont(this);
+    ApplyDesignLook(this);
     resize(800, 577);
     behaviour_ = new FormBehaviour(this);
     behaviour_->SetErrorReporter(RefusalReporter(context_.messages, this));
@@ -152,13 +152,14 @@ void TFormQRDLmstr::BuildNotePage() {
     Memo1 = MakeNamed<QPlainTextEdit>(GroupBox1, "Memo1");
     Memo1->setTabChangesFocus(true);  // Tab leaves a memo, as in every other control
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the NOTE lines are wider than the page
     Memo1->setPlainText(NoteText().join('\n'));
 }
 
 void TFormQRDLmstr::BuildCheckPanel() {
     Panel2 = MakeNamed<QWidget>(Panel1, "Panel2");
-    PaintBackground(Panel2, palette().color(QPalette::Button));
+    PaintBackground(Panel2, kButtonFace);
     Panel2->hide();
 
     GroupBox2 = MakeNamed<QGroupBox>(Panel2, "GroupBox2",
@@ -203,18 +204,14 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::ClickFocus);
     }
-    QPalette yellow = Edit1->palette();
-    yellow.setColor(QPalette::Base, kYellow);
-    Edit1->setPalette(yellow);
+    PaintFieldBackground(Edit1, kYellow);
     Edit2->hide();
     Edit3->hide();
 
     ButtonWEBSITE = MakeHintedButton(GroupBox3, "ButtonWEBSITE", "WEBSITE(F2)", "Click to start IE browser", {90, 25});
     ButtonCOPYWEB =
         MakeHintedButton(GroupBox3, "ButtonCOPYWEB", "COPY WEB(F3)", "Click to copy Website to clipboard", {90, 25});
-    QPalette redText = ButtonCOPYWEB->palette();
-    redText.setColor(QPalette::ButtonText, kRed);
-    ButtonCOPYWEB->setPalette(redText);
+    PaintButtonText(ButtonCOPYWEB, kRed);
     QFont small = ButtonCOPYWEB->font();
     small.setPixelSize(11);
     ButtonCOPYWEB->setFont(small);
@@ -251,9 +248,9 @@ void TFormQRDLmstr::showEvent(QShowEvent* event) {
     behaviour_->Guarded([this] { FormActivate(); });
 }
 
-void TFormQRDLmstr::PlaceControlsFor(int screenHeight) {
-    data_.storedScreenHeight = screenHeight;
-    PlaceControls(this, MainWindowLayout(), screenHeight);
+void TFormQRDLmstr::PlaceControlsFor(ScreenSize screen) {
+    data_.storedScreen = screen;
+    PlaceControls(this, MainWindowLayout(), screen);
     FillParents();
 }
 

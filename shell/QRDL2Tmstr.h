@@ -39,7 +39,7 @@ public:
     // the program: at start and when a modal window closes.
     void FormActivate();
     // The placement alone, for a screen of the given height.
-    void PlaceControlsFor(int screenHeight);
+    void PlaceControlsFor(ScreenSize screen);
 
     // What END does; the program ends at once by default.
     void SetEndAction(std::function<void()> end) { endProgram_ = std::move(end); }

@@ -40,10 +40,10 @@ void TFormQRDLmstr::SetMarks(std::initializer_list<ShortcutKey> keys, char mark)
 }
 
 void TFormQRDLmstr::ComputeCompactGeometry(int panelTop) {
-    const int height = data_.storedScreenHeight;
-    CompactGeometry.width = ScaleToScreen(561, height) + 20;
-    CompactGeometry.height = ScaleToScreen(105, height) + 50;
-    CompactGeometry.top = ScaleToScreen(panelTop, height) + 32;
+    const ScreenSize screen = data_.storedScreen;
+    CompactGeometry.width = ScaleToScreen(561, screen) + 20;
+    CompactGeometry.height = ScaleToScreen(105, screen) + 50;
+    CompactGeometry.top = ScaleToScreen(panelTop, screen) + 32;
 }
 
 void TFormQRDLmstr::SetPanelCaption(const QString& caption) {
@@ -101,7 +101,7 @@ void TFormQRDLmstr::StepToRecord(int serial) {
 }
 
 void TFormQRDLmstr::ButtonDATAClick() {
-    PlaceControls(GroupBox2, {{"GroupBox3", S(200), S(400), S(561), S(105)}}, data_.storedScreenHeight);
+    PlaceControls(GroupBox2, {{"GroupBox3", S(200), S(400), S(561), S(105)}}, data_.storedScreen);
     ComputeCompactGeometry(400);
     GroupBox3->show();
     StatusBar1->Set(kChooseSerialText);
@@ -227,7 +227,7 @@ void TFormQRDLmstr::ButtonDATACLOSEClick() {
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
     GroupBox3->hide();
     if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, false);
-    data_.storedScreenHeight = FillScreen(this);
+    data_.storedScreen = FillScreen(this);
     SetPanelCaption(kPanelTitle);
 }
 

@@ -43,9 +43,10 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("korvane-riruz");
-    QApplication::setApplicationDisplayName(kvx::ApplicationTitle());
+    // No display name: the platform would append it to every window's caption.
     QGuiApplication::setDesktopFileName(KVX_APP_ID);
     QApplication::setWindowIcon(QIcon(kvx::DrawLogo()));
+    kvx::InstallLook();
     kvx::GuardSecretsForRun();
 
     kvx::PPData1 data;

@@ -350,20 +350,20 @@ void TestCheckPanel::compactModeAndBack() {
     CheckFixture f;
     QVERIFY(f.Open(2));
     const QRect screen = f.window->screen()->geometry();
-    QCOMPARE(screen.height(), 800);  // the offscreen platform's screen; the figures below are for it
+    QCOMPARE(screen.size(), QSize(800, 800));  // the offscreen platform's screen: scaled by 800 / 800
     f.OpenInternet();
     f.Click("ButtonCOPYWEB");
     QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(1).website));
     QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Website copied to clipboard"));
     // width ScaleToScreen(561) + 20, height ScaleToScreen(105) + 50, top ScaleToScreen(400) + 32
-    QCOMPARE(f.window->frameGeometry(), QRect(0, 565, 768, 190));
+    QCOMPARE(f.window->frameGeometry(), QRect(0, 432, 581, 155));
     QCOMPARE(f.Child("GroupBox3")->pos(), QPoint(0, 0));
     QVERIFY(f.Button("ButtonTOTOP")->isVisible());
     QCOMPARE(f.window->ShortcutMark(Key::F8), 'Y');
     QCOMPARE(f.window->ShortcutMark(Key::F9), 'N');
 
     f.Click("ButtonNEXT");  // the window stays small
-    QCOMPARE(f.window->frameGeometry(), QRect(0, 565, 768, 190));
+    QCOMPARE(f.window->frameGeometry(), QRect(0, 432, 581, 155));
     QVERIFY(!f.Button("ButtonLOGIN")->isVisible());
     QCOMPARE(f.Focus(), f.Field("MaskEditSERIAL"));
     QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Input serial and click for copying to clipboard"));

@@ -343,7 +343,7 @@ void TestAmendWindow::controlsAndCaptions() {
     QCOMPARE(f.window->findChild<QLabel*>("Label6")->text(), QString("RECORD NUM"));
     QVERIFY(!f.Button("ButtonDECRYPT"));
     QVERIFY(f.window->findChild<QTextEdit*>("RichEdit1")->isVisibleTo(f.window->findChild<QGroupBox*>("GroupBox1")));
-    f.window->PlaceControlsFor(1080);
+    f.window->PlaceControlsFor({1920, 1080});
     QCOMPARE(f.window->findChild<QWidget*>("Memo1")->geometry(), QRect(28, 43, 1326, 432));
     QCOMPARE(f.Field("MaskEditRECNUM")->geometry(), QRect(28, 511, 73, 24));
 }

@@ -450,8 +450,8 @@ void TestInputWindow::controlsAndCaptions() {
     QCOMPARE(f.window->findChild<QPlainTextEdit*>("Memo2")->toPlainText(),
              QString("Numkey is never recorded for security. You must use the \nsame Numkey to input and check for all "
                      "records, \notherwise some or all records will not be correct."));
-    // Placed for a 768-pixel screen: scaled by 768 / 600, sizes of the fields kept.
-    f.window->PlaceControlsFor(768);
+    // Placed for a 1024 x 768 screen: scaled by 768 / 600, sizes of the fields kept.
+    f.window->PlaceControlsFor({1024, 768});
     QCOMPARE(f.window->findChild<QWidget*>("GroupBox1")->geometry(), QRect(0, 10, 1004, 584));
     QCOMPARE(f.Button("ButtonEND")->geometry(), QRect(839, 604, 115, 40));
     QCOMPARE(f.window->findChild<QWidget*>("StatusBar1")->geometry(), QRect(1, 675, 1011, 19));

@@ -152,21 +152,24 @@ void TestMainWindow::closingTheInputWindowAfterAStoredRecordEnablesTheMenu() {
     QVERIFY(fixture.window->findChildren<QDialog*>().isEmpty());
 }
 
+// Screens of 4:3 and wider, where the height alone sets the scale.
 void TestMainWindow::placementFollowsTheScreenHeight_data() {
+    QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("s25");
     QTest::addColumn<int>("s80");
     QTest::addColumn<int>("s105");
     QTest::addColumn<int>("s542");
     QTest::addColumn<int>("s792");
-    QTest::newRow("480") << 480 << 20 << 64 << 84 << 433 << 633;
-    QTest::newRow("600") << 600 << 25 << 80 << 105 << 542 << 792;
-    QTest::newRow("768") << 768 << 32 << 102 << 134 << 693 << 1013;
-    QTest::newRow("1024") << 1024 << 42 << 136 << 179 << 925 << 1351;
-    QTest::newRow("1080") << 1080 << 45 << 144 << 189 << 975 << 1425;
+    QTest::newRow("640x480") << 640 << 480 << 20 << 64 << 84 << 433 << 633;
+    QTest::newRow("800x600") << 800 << 600 << 25 << 80 << 105 << 542 << 792;
+    QTest::newRow("1024x768") << 1024 << 768 << 32 << 102 << 134 << 693 << 1013;
+    QTest::newRow("1366x1024") << 1366 << 1024 << 42 << 136 << 179 << 925 << 1351;
+    QTest::newRow("1920x1080") << 1920 << 1080 << 45 << 144 << 189 << 975 << 1425;
 }
 
 void TestMainWindow::placementFollowsTheScreenHeight() {
+    QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, s25);
     QFETCH(int, s80);
@@ -174,7 +177,7 @@ void TestMainWindow::placementFollowsTheScreenHeight() {
     QFETCH(int, s542);
     QFETCH(int, s792);
     MainWindowFixture fixture;
-    fixture.Open().PlaceControlsFor(height);
+    fixture.Open().PlaceControlsFor({width, height});
     QWidget* panel1 = fixture.Child<QWidget>("Panel1");
     QCOMPARE(panel1->geometry(), QRect(0, 0, s792, s542));
     QCOMPARE(fixture.Child<QWidget>("Image1")->width(), s80);
@@ -190,7 +193,8 @@ void TestMainWindow::placementFollowsTheScreenHeight() {
     QCOMPARE(fixture.Child<QWidget>("Panel2")->geometry(), panel1->rect());
     QWidget* status = fixture.Child<QWidget>("StatusBar1");
     QCOMPARE(status->geometry(), QRect(0, s542 - 19, s792, 19));
-    QCOMPARE(fixture.data.storedScreenHeight, height);
+    QCOMPARE(fixture.data.storedScreen.width, width);
+    QCOMPARE(fixture.data.storedScreen.height, height);
     if (height == 1080) QCOMPARE(fixture.Button("ButtonEND")->geometry(), QRect(1180, 878, 162, 57));
 }
 

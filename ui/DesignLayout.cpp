@@ -10,9 +10,9 @@
 namespace kvx {
 namespace {
 
-int Resolve(const DesignValue& design, int current, int screenHeight) {
+int Resolve(const DesignValue& design, int current, ScreenSize screen) {
     switch (design.kind) {
-        case DesignValue::Scaled: return ScaleToScreen(design.value, screenHeight);
+        case DesignValue::Scaled: return ScaleToScreen(design.value, screen);
         case DesignValue::Unscaled: return design.value;
         case DesignValue::Kept: break;
     }
@@ -108,14 +108,14 @@ const DesignLayout& AmendWindowLayout() {
     return layout;
 }
 
-void PlaceControls(QWidget* window, const DesignLayout& layout, int screenHeight) {
+void PlaceControls(QWidget* window, const DesignLayout& layout, ScreenSize screen) {
     for (const DesignRect& row : layout) {
         auto* control = window->findChild<QWidget*>(QString::fromLatin1(row.control));
         if (!control) continue;
         const QRect current = control->geometry();
-        control->setGeometry(Resolve(row.left, current.x(), screenHeight), Resolve(row.top, current.y(), screenHeight),
-                             Resolve(row.width, current.width(), screenHeight),
-                             Resolve(row.height, current.height(), screenHeight));
+        control->setGeometry(Resolve(row.left, current.x(), screen), Resolve(row.top, current.y(), screen),
+                             Resolve(row.width, current.width(), screen),
+                             Resolve(row.height, current.height(), screen));
     }
 }
 
@@ -126,10 +126,10 @@ void SetOuterGeometry(QWidget* window, const QRect& outer) {
     window->resize(outer.size() - frame);
 }
 
-int FillScreen(QWidget* window) {
+ScreenSize FillScreen(QWidget* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     SetOuterGeometry(window, screen->geometry());
-    return screen->geometry().height();
+    return {screen->geometry().width(), screen->geometry().height()};
 }
 
 }  // namespace kvx

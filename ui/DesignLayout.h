@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "getSCALE.h"
+
 class QRect;
 class QWidget;
 
@@ -32,15 +34,15 @@ const DesignLayout& MainWindowLayout();
 const DesignLayout& InputWindowLayout();
 const DesignLayout& AmendWindowLayout();
 
-// Places every listed control of the window for a screen of that height. A
+// Places every listed control of the window for a screen of that size. A
 // listed control the window lacks is skipped.
-void PlaceControls(QWidget* window, const DesignLayout& layout, int screenHeight);
+void PlaceControls(QWidget* window, const DesignLayout& layout, ScreenSize screen);
 
 // Gives a window this outer rectangle, its frame included where it has one.
 void SetOuterGeometry(QWidget* window, const QRect& outer);
 
 // The window takes the whole screen it is on (its frame included, where it has
-// one); returns the screen height to scale by.
-int FillScreen(QWidget* window);
+// one); returns the screen size to scale by.
+ScreenSize FillScreen(QWidget* window);
 
 }  // namespace kvx

@@ -4,10 +4,24 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QtMath>
+
+#include <algorithm>
 
 #include "Look.h"
 
 namespace kvx {
+namespace {
+
+constexpr int kSmallestFitPixelSize = 9;
+constexpr int kNarrowestFitStretch = 80;  // narrower still reads badly
+
+}  // namespace
+
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    PaintFocusMark(this);
+}
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
@@ -17,6 +31,7 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     setObjectName("StatusBar1");
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PaintBackground(this, kButtonFace);  // a status bar's own face, whatever it lies on
     setIndent(2);
     setFixedHeight(19);
 }
@@ -53,6 +68,28 @@ void ShowLastLine(QPlainTextEdit* memo) {
     memo->moveCursor(QTextCursor::End);
     memo->moveCursor(QTextCursor::StartOfBlock);
     memo->ensureCursorVisible();
+}
+
+void FitLinesToMemo(QPlainTextEdit* memo) {
+    const QFont designed = memo->parentWidget() ? memo->parentWidget()->font() : memo->font();
+    const QStringList lines = memo->toPlainText().split('\n');
+    const int margin = qCeil(memo->document()->documentMargin());
+    // One pixel more across for the text cursor the layout keeps room for.
+    const QSize room = memo->contentsRect().size() - QSize(2 * margin + 1, 2 * margin);
+    for (int pixelSize = QFontInfo(designed).pixelSize(); pixelSize >= kSmallestFitPixelSize; --pixelSize) {
+        for (int stretch = 100; stretch >= kNarrowestFitStretch; stretch -= 2) {
+            QFont font = designed;
+            font.setPixelSize(pixelSize);
+            font.setStretch(stretch);
+            const QFontMetrics metrics(font);
+            int widest = 0;
+            for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+            if (widest <= room.width() && lines.size() * metrics.lineSpacing() <= room.height()) {
+                memo->setFont(font);
+                return;
+            }
+        }
+    }
 }
 
 void SetTabChain(std::initializer_list<QWidget*> widgets) {

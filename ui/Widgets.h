@@ -22,6 +22,7 @@ signals:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -50,6 +51,13 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength
 
 // Brings a memo's last line into view, from its start.
 void ShowLastLine(QPlainTextEdit* memo);
+
+// A note of a few short lines, each meant to fill one line of its memo: the
+// font keeps the window's font and height but narrows, and only if that is not
+// enough grows smaller, until every line fits the memo's width unbroken and
+// all lines fit its height. The system's font is wider than the one the
+// memo was designed for.
+void FitLinesToMemo(QPlainTextEdit* memo);
 
 // Sets the order in which Tab visits the controls.
 void SetTabChain(std::initializer_list<QWidget*> widgets);

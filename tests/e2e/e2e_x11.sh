@@ -25,6 +25,12 @@ expect_clipboard() {  # expect_clipboard TEXT WHAT
   for _ in $(seq 50); do [ "$(clipboard)" = "$1" ] && return 0; sleep 0.1; done
   fail "$2: the clipboard holds '$(clipboard)', expected '$1'"
 }
+# expect_title WINDOW CAPTION: the name the X server holds for the window is the caption, nothing added.
+expect_title() {
+  local name
+  name=$(xdotool getwindowname "$1")
+  [ "$name" = "$2" ] || fail "the window is named '$name', expected '$2'"
+}
 record_count() { "$records" "$folder" "$numkey" 2>/dev/null | wc -l; }
 expect_records() {  # expect_records COUNT
   for _ in $(seq 100); do [ "$(record_count)" -eq "$1" ] && return 0; sleep 0.1; done
@@ -39,11 +45,13 @@ expect_record() {  # expect_record SERIAL WEBSITE LOGIN PASSWORD
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 main=$(focus_window "Web site:") || exit 1
+expect_title "$main" "KORVANE RIRUZ VERSION 2.0        (Web site: www.korvane-riruz.example)"
 [ -f "$folder/QRDB.txt" ] || fail "the record file was not created at $folder"
 
 echo "INPUT: three records under one Numkey"
 key Return
-focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null
+input=$(focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY") || exit 1
+expect_title "$input" "KORVANE RIRUZ VERSION 2.0         INPUT DATA WITH INDIVIDUAL NUMKEY"
 typ "$numkey"; key Return Return
 store() {  # store WEBSITE LOGIN PASSWORD COUNT
   typ "$1"; key Return
@@ -91,7 +99,8 @@ echo "AMEND: record 2 changed in place"
 cp "$folder/QRDB.txt" "$work/before.txt"
 focus_window "Web site:" >/dev/null
 key Tab Return              # INPUT -> AMEND
-focus_window "AMEND DATA WITH NUMKEY" >/dev/null
+amend=$(focus_window "AMEND DATA WITH NUMKEY") || exit 1
+expect_title "$amend" "KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"
 typ "$numkey"; key Return Return
 typ "2"; key Return
 key ctrl+a; typ "shop.example/new"; key Return
