@@ -339,6 +339,7 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
     list.Finish();
     StatusBar1->Set("");
     ButtonDATA->show();
+    PutFocus(ButtonDATA);  // the next step; SHOW itself is gone and the raw view lies under the list
 }
 
 void TFormQRDLmstr::ButtonCHECKEXITClick() {

@@ -28,7 +28,7 @@ inline const QColor kInfoBackground{0xFF, 0xFF, 0xE1};
 inline const QColor kWindowWhite{0xFF, 0xFF, 0xFF};
 inline const QColor kWindowText{0x00, 0x00, 0x00};
 inline const QColor kGrayText{0x6D, 0x6D, 0x6D};
-inline const QColor kHighlight{0x00, 0x78, 0xD7};
+inline const QColor kHighlight{0x00, 0x5A, 0x9E};  // selected text in white reads at 7:1
 // The keyboard focus mark: dark enough for 3:1 on every ground the windows
 // have (teal, button face, info yellow, white, yellow).
 inline const QColor kFocusMark{0x00, 0x00, 0x00};

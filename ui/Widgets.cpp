@@ -34,11 +34,34 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     PaintBackground(this, kButtonFace);  // a status bar's own face, whatever it lies on
     setIndent(2);
     setFixedHeight(19);
+    note_ = new QLabel(this);
+    note_->setObjectName("StatusNote");
+    note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    note_->setIndent(4);
+    note_->hide();
 }
 
 void StatusLine::Set(const QString& text) {
     setText(text);
     repaint();
+}
+
+void StatusLine::SetNote(const QString& note) {
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
+    note_->repaint();
+}
+
+QString StatusLine::Note() const { return note_->text(); }
+
+void StatusLine::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    note_->setGeometry(contentsRect());
+}
+
+QString StrayLinesNote(std::size_t firstStrayLine) {
+    if (firstStrayLine == 0) return {};
+    return QStringLiteral("Lines that form no record in the file, the first at line %1").arg(firstStrayLine);
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QSize size) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include <cstddef>
 #include <initializer_list>
 #include <utility>
 
@@ -27,14 +28,28 @@ protected:
 };
 
 // A window's one-line status text. Set shows the text and paints it at once,
-// since the work that follows keeps the event loop busy.
+// since the work that follows keeps the event loop busy. A note, at the right
+// end of the line, stays while the step texts come and go (the lines of a
+// damaged record file that form no record).
 class StatusLine : public QLabel {
     Q_OBJECT
 
 public:
     explicit StatusLine(QWidget* parent);
     void Set(const QString& text);
+    void SetNote(const QString& note);
+    QString Note() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* note_;
 };
+
+// The note for a record file whose lines from firstStrayLine on do not all
+// form records; empty for a well-formed file (firstStrayLine 0).
+QString StrayLinesNote(std::size_t firstStrayLine);
 
 // A control under the name the program knows it by.
 template <typename Widget, typename... Args>

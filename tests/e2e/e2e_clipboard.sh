@@ -69,7 +69,7 @@ start_program() {
 open_record_2() {
   if [ "${1:-}" = from-amend ]; then key Tab Return; else key Tab Tab Return; fi
   typ "$numkey"; key Return Return
-  key Tab Return              # on to INTERNET
+  key Return                  # INTERNET, which has the focus after SHOW
   key Up
 }
 expect_exit() {  # expect_exit WHAT

@@ -76,7 +76,7 @@ echo "CHECK and INTERNET: clipboard, browser, end"
 focus_window "Web site:" >/dev/null
 key Tab Tab Return          # INPUT -> AMEND -> CHECK
 typ "$numkey"; key Return Return
-key Tab Return              # on to INTERNET
+key Return                  # INTERNET, which has the focus after SHOW
 key F4
 expect_clipboard "alice" "F4"
 key F5
@@ -121,7 +121,7 @@ echo "CHECK shows the new values; F7 ends the program"
 focus_window "Web site:" >/dev/null
 key Tab Return              # AMEND -> CHECK
 typ "$numkey"; key Return Return
-key Tab Return              # INTERNET
+key Return                  # INTERNET, which has the focus after SHOW
 key Up                      # record 2
 key F4
 expect_clipboard "bob" "F4 after the amendment"
