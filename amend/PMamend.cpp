@@ -33,6 +33,8 @@ TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent
     connect(ButtonNEXT, &QPushButton::clicked, this, &TFormPPAMEND::ButtonNEXTClick);
 }
 
+TFormPPAMEND::~TFormPPAMEND() { WipeLookupTable(data_.RecordLookupTable); }
+
 QString TFormPPAMEND::Caption() { return QStringLiteral("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"); }
 
 void TFormPPAMEND::FormActivate() {
@@ -45,8 +47,8 @@ void TFormPPAMEND::FormActivate() {
 }
 
 // The list and the lookup table from the line table, with the confirmed Numkey.
-void TFormPPAMEND::BuildLookupTable() {
-    ListRecords(&data_.RecordLookupTable);
+void TFormPPAMEND::BuildLookupTable(ListScroll scroll) {
+    ListRecords(scroll, &data_.RecordLookupTable);
     if (!data_.RecordLookupTable.empty()) data_.lastSerial = LeadingInteger(data_.RecordLookupTable.back().serialText);
 }
 
@@ -55,7 +57,7 @@ void TFormPPAMEND::ButtonNUMCONFIRMClick() {
     GroupBox2->hide();
     GroupBox1->show();
     if (!data_.RecordLineTable.empty()) {
-        BuildLookupTable();
+        BuildLookupTable(ListScroll::Top);
         RichEdit1->show();
     } else {
         data_.RecordLookupTable.clear();
@@ -106,7 +108,7 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     ShowVerification(serial, stored);
     ButtonNEXT->show();
     ButtonNEXT->setFocus(Qt::OtherFocusReason);  // Enter goes on to the next amendment
-    BuildLookupTable();
+    BuildLookupTable(ListScroll::Keep);  // the amended record stays where the user saw it
     RichEdit1->setVisible(!data_.RecordLineTable.empty());
 }
 

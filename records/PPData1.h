@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "RandomSource.h"
+#include "WipeString.h"
 
 namespace kvx {
 
@@ -15,6 +17,14 @@ struct LookupEntry {
     std::string login;
     std::string password;
 };
+
+// Overwrites every deciphered text of the table and empties it.
+inline void WipeLookupTable(std::vector<LookupEntry>& table) {
+    for (LookupEntry& entry : table)
+        for (std::string* text : {&entry.website, &entry.login, &entry.password}) WipeString(*text);
+    table.clear();
+    table.shrink_to_fit();
+}
 
 // The values every window shares for the whole run. main() makes one and hands
 // it to the windows; tests make their own, so each starts clean. Nothing here
