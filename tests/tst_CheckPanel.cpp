@@ -275,12 +275,17 @@ void TestCheckPanel::overlongWebsiteIsShownCutAndCopiedWhole() {
     f.Click("BitBtn1");
     QCOMPARE(f.Field("Edit1")->text(), ShownText(whole));
     QVERIFY(f.Field("Edit1")->text().endsWith(kEllipsis));
-    f.Click("ButtonCOPYWEB");
-    QCOMPARE(CheckFixture::Clipboard(), whole);
+    // Every way of copying the website copies all of it.
+    const std::function<void()> copies[] = {[&] { f.Click("ButtonCOPYWEB"); }, [&] { f.Click("ButtonWEBSITE"); },
+                                            [&] { f.Key(Qt::Key_F2); }, [&] { f.Key(Qt::Key_F3); }};
+    for (const auto& copy : copies) {
+        QGuiApplication::clipboard()->setText("before");
+        copy();
+        QCOMPARE(CheckFixture::Clipboard(), whole);
+    }
+    QCOMPARE(f.shell.browser.opened.size(), 2);
+    for (const QUrl& opened : f.shell.browser.opened) QCOMPARE(opened.path(), whole.mid(whole.indexOf('/')));
     f.Key(Qt::Key_F2);
-    QCOMPARE(CheckFixture::Clipboard(), whole);
-    QCOMPARE(f.shell.browser.opened.size(), 1);
-    QCOMPARE(f.shell.browser.opened[0].path(), whole.mid(whole.indexOf('/')));
     QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), ShownText(whole));
 }
 

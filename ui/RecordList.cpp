@@ -25,6 +25,24 @@ struct ListLine {
     Tone tone = Tone::Header;
 };
 
+QString SerialLead(int serial) {
+    return QString::fromStdString(FormatSerial(serial)) + ' ';
+}
+
+Tone ToneOf(int serial) {
+    return serial % 2 != 0 ? Tone::Odd : Tone::Even;
+}
+
+// In one buffer of its exact size, so that no larger copy of a secret is left
+// behind by growing it.
+QString Joined(const QString& lead, const QString& text) {
+    QString line;
+    line.reserve(lead.size() + text.size());
+    line += lead;
+    line += text;
+    return line;
+}
+
 void WipeLines(std::vector<ListLine>& lines) {
     for (ListLine& line : lines) WipeText(line.text);
     lines.clear();
@@ -137,26 +155,23 @@ void RecordListView::Start() {
 }
 
 void RecordListView::Add(int serial, std::string_view website, std::string_view login, std::string_view password) {
+    const QString lead = SerialLead(serial);
+    const Tone tone = ToneOf(serial);
     for (std::string_view field : {website, login, password}) {
         QString shown = ShownText(field);
-        AddLine(std::move(shown), serial);
+        model_->AddLine(Joined(lead, shown), tone);
+        WipeText(shown);  // the line holds its own copy now
     }
 }
 
 void RecordListView::Add(int serial, const QString& website, const QString& login, const QString& password) {
-    for (const QString* field : {&website, &login, &password}) AddLine(ShownText(*field), serial);
-}
-
-// Takes the shown field and puts the serial in front; the field's own buffer
-// is overwritten once the line holds its copy.
-void RecordListView::AddLine(QString text, int serial) {
-    const QString lead = QString::fromStdString(FormatSerial(serial)) + ' ';
-    QString line;
-    line.reserve(lead.size() + text.size());
-    line += lead;
-    line += text;
-    WipeText(text);
-    model_->AddLine(std::move(line), serial % 2 != 0 ? Tone::Odd : Tone::Even);
+    const QString lead = SerialLead(serial);
+    const Tone tone = ToneOf(serial);
+    for (const QString* field : {&website, &login, &password}) {
+        QString shown = ShownText(*field);
+        model_->AddLine(Joined(lead, shown), tone);
+        WipeText(shown);  // only a cut copy of its own; the caller's text stays
+    }
 }
 
 void RecordListView::Finish(ListScroll scroll) {

@@ -64,7 +64,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void AddLine(QString text, int serial);
 
     RecordListModel* model_;
     mutable int widestLine_ = -1;  // -1 until measured for the lines and font shown
