@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,13 @@ struct LookupEntry {
     std::string password;
 };
 
-// Overwrites every deciphered text of the table and empties it.
+// Overwrites every deciphered text of the table and empties it. Websites are
+// stored in clear in the file anyway.
 inline void WipeLookupTable(std::vector<LookupEntry>& table) {
-    for (LookupEntry& entry : table)
-        for (std::string* text : {&entry.website, &entry.login, &entry.password}) WipeString(*text);
+    for (LookupEntry& entry : table) {
+        WipeString(entry.login);
+        WipeString(entry.password);
+    }
     table.clear();
     table.shrink_to_fit();
 }

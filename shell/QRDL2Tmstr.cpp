@@ -358,10 +358,13 @@ void TFormQRDLmstr::ButtonCHECKEXITClick() {
     MaskEdit4->clear();
 }
 
-// Deciphered texts do not outlive the list that showed them.
+// Deciphered texts do not outlive the list that showed them; websites are
+// stored in clear in the file anyway.
 void TFormQRDLmstr::WipeListedRecords() {
-    for (ListedRecord& record : ListedRecords)
-        for (QString* text : {&record.website, &record.login, &record.password}) WipeText(*text);
+    for (ListedRecord& record : ListedRecords) {
+        WipeText(record.login);
+        WipeText(record.password);
+    }
     ListedRecords.clear();
     ListedRecords.shrink_to_fit();
 }

@@ -142,6 +142,9 @@ RecordListView::RecordListView(QWidget* parent) : QListView(parent), model_(new 
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Opaque, so that the raw view it covers is not painted beneath it.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     // The user may click into the list to scroll it by keys; Tab passes it by.
     setFocusPolicy(Qt::ClickFocus);
 }
