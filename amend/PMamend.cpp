@@ -34,6 +34,8 @@ TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent
     behaviour_->OnClick(ButtonNEXT, [this] { ButtonNEXTClick(); });
 }
 
+TFormPPAMEND::~TFormPPAMEND() { WipeLookupTable(data_.RecordLookupTable); }
+
 QString TFormPPAMEND::Caption() { return QStringLiteral("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"); }
 
 void TFormPPAMEND::FormActivate() {
@@ -46,8 +48,8 @@ void TFormPPAMEND::FormActivate() {
 }
 
 // The list and the lookup table from the line table, with the confirmed Numkey.
-void TFormPPAMEND::BuildLookupTable() {
-    ListRecords(&data_.RecordLookupTable);
+void TFormPPAMEND::BuildLookupTable(ListScroll scroll) {
+    ListRecords(scroll, &data_.RecordLookupTable);
     if (!data_.RecordLookupTable.empty()) data_.lastSerial = LeadingInteger(data_.RecordLookupTable.back().serialText);
 }
 
@@ -56,7 +58,7 @@ void TFormPPAMEND::ButtonNUMCONFIRMClick() {
     GroupBox2->hide();
     GroupBox1->show();
     if (!data_.RecordLineTable.empty()) {
-        BuildLookupTable();
+        BuildLookupTable(ListScroll::Top);
         RichEdit1->show();
     } else {
         data_.RecordLookupTable.clear();
@@ -106,7 +108,7 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     ShowVerification(serial, stored);
     ShowInPlace(ButtonNEXT);
     PutFocus(ButtonNEXT);  // Enter goes on to the next amendment
-    BuildLookupTable();
+    BuildLookupTable(ListScroll::Keep);  // the amended record stays where the user saw it
     RichEdit1->setVisible(!data_.RecordLineTable.empty());
 }
 

@@ -11,6 +11,8 @@ class TFormPPAMEND : public EntryForm {
 
 public:
     TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent = nullptr);
+    // The deciphered lookup table goes with the window.
+    ~TFormPPAMEND() override;
 
     static QString Caption();
 
@@ -22,7 +24,7 @@ private:
     FieldExit MaskEditRECNUMExit();
     void ButtonCONFIRMClick();
     void ButtonNEXTClick();
-    void BuildLookupTable();
+    void BuildLookupTable(ListScroll scroll);
 
     QLabel* Label6 = nullptr;
     QLineEdit* MaskEditRECNUM = nullptr;

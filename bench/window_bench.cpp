@@ -1,7 +1,10 @@
 // The windows' long operations against the floors they cannot go below,
 // measured in the same run: storing record 999 with CONFIRM, against appending
 // four lines with a flush, reading the file's lines, and filling a plain text
-// view with the same lines in one go.
+// view with the same lines in one go; SHOW and an amendment over 999 records
+// against inserting their 2,998 coloured lines into a rich-text view in one
+// edit block; and CHECK and SHOW on a file with a line of 10 MB and on a file
+// of 100 MB, whose cost must follow what the views show, not the lines' length.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,7 +18,9 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -62,10 +67,27 @@ kvx::RecordLines SampleRecord(int serial, kvx::RandomSource& random) {
                                  stored.loginText, stored.passwordText, random);
 }
 
-// A record file of 998 records, written once and copied for every iteration.
+// The records with long websites, written in one go: one flush per record
+// would make a 100 MB file take minutes to set up.
+void WriteRecordFile(const fs::path& folder, int records, const std::function<std::size_t(int)>& websiteLength) {
+    if (kvx::EnsureDataFolder(folder)) throw std::runtime_error("cannot create " + folder.string());
+    kvx::RandomSource random;
+    std::ofstream out(kvx::RecordFilePath(folder), std::ios::binary | std::ios::trunc);
+    for (int serial = 1; serial <= records; ++serial) {
+        kvx::RecordLines record = SampleRecord(serial, random);
+        record.lines[0].append(websiteLength(serial), 'x');
+        for (const std::string& line : record.lines) out << line << "\r\n";
+    }
+    if (!out.flush()) throw std::runtime_error("cannot write " + folder.string());
+}
+
+// A record file of 998 records, written once and copied for every iteration;
+// the files with long lines are written when a benchmark first needs them.
 struct Files {
     fs::path master = UniqueFolder("master");
     fs::path work = UniqueFolder("work");
+    fs::path longLine;
+    fs::path largeFile;
 
     Files() {
         kvx::RandomSource random;
@@ -75,9 +97,28 @@ struct Files {
     }
     ~Files() {
         std::error_code ignored;
-        fs::remove_all(master, ignored);
-        fs::remove_all(work, ignored);
+        for (const fs::path& folder : {master, work, longLine, largeFile})
+            if (!folder.empty()) fs::remove_all(folder, ignored);
     }
+    // 30 records, record 15 with a website of 10 MB: a damaged file's line.
+    const fs::path& LongLine() {
+        if (longLine.empty()) {
+            longLine = UniqueFolder("long_line");
+            WriteRecordFile(longLine, kLongLineRecords, [](int serial) { return serial == 15 ? kTenMegabytes : 0; });
+        }
+        return longLine;
+    }
+    // 999 records with websites of about 105,000 characters: 100 MB.
+    const fs::path& LargeFile() {
+        if (largeFile.empty()) {
+            largeFile = UniqueFolder("large_file");
+            WriteRecordFile(largeFile, 999, [](int) { return kLargeFileWebsite; });
+        }
+        return largeFile;
+    }
+    static constexpr int kLongLineRecords = 30;
+    static constexpr std::size_t kTenMegabytes = 10u << 20;
+    static constexpr std::size_t kLargeFileWebsite = (100u << 20) / 999;
     // The work folder holds the 998 records again.
     void Reset() const {
         fs::create_directories(work);
@@ -96,9 +137,10 @@ Files* gFiles = nullptr;
 // What a window needs around it: silent message boxes, no browser, the work
 // folder, and the shared values.
 struct Shell {
+    explicit Shell(fs::path folder = gFiles->work) : context{std::move(folder), messages, browser} {}
     SilentMessages messages;
     NoBrowser browser;
-    kvx::ShellContext context{gFiles->work, messages, browser};
+    kvx::ShellContext context;
     kvx::PPData1 data;
 };
 
@@ -172,29 +214,110 @@ void BM_FillPlainTextInOneGo(benchmark::State& state) {
 }
 BENCHMARK(BM_FillPlainTextInOneGo)->Unit(benchmark::kMillisecond);
 
-// SHOW over the full file: decipher every record, fill the list and
-// ListedRecords, against deciphering alone and filling a list alone.
-void BM_Show999(benchmark::State& state) {
-    gFiles->ResetFull();
+// The main window on a record file, with the views' work after each step
+// (layout and painting, which Qt does when the handler has returned) counted.
+struct CheckPanel {
     Shell shell;
-    kvx::TFormQRDLmstr window(shell.data, shell.context);
-    window.show();
-    if (!QTest::qWaitForWindowActive(&window)) state.SkipWithError("the main window did not become active");
-    window.findChild<QPushButton*>("ButtonCHECK")->click();
-    auto* numkey = window.findChild<QLineEdit*>("MaskEdit4");
-    auto* show = window.findChild<QPushButton*>("ButtonCONFIRM");
-    for (auto _ : state) {
-        state.PauseTiming();
+    kvx::TFormQRDLmstr window;
+    QPushButton* check;
+    QPushButton* exit;
+    QLineEdit* numkey;
+    QPushButton* show;
+
+    explicit CheckPanel(const fs::path& folder, benchmark::State& state)
+        : shell(folder),
+          window(shell.data, shell.context),
+          check(window.findChild<QPushButton*>("ButtonCHECK")),
+          exit(window.findChild<QPushButton*>("ButtonCHECKEXIT")),
+          numkey(window.findChild<QLineEdit*>("MaskEdit4")),
+          show(window.findChild<QPushButton*>("ButtonCONFIRM")) {
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window)) state.SkipWithError("the main window did not become active");
+    }
+    void Check() {
+        check->click();
+        QCoreApplication::processEvents();
+    }
+    void ReadyToShow() {
         numkey->setFocus();
         numkey->setText(QString::number(kNumkey));
         QTest::keyClick(numkey, Qt::Key_Return);  // the Numkey rule shows SHOW
-        state.ResumeTiming();
-        show->click();
+        QCoreApplication::processEvents();
     }
-    if (window.Listed().size() != 999 || window.Listed().back().login != "user999@example.org")
+    void Show() {
+        show->click();
+        QCoreApplication::processEvents();
+    }
+    std::size_t Listed() const { return window.Listed().size(); }
+};
+
+// CHECK: the file read into the line table and shown in the raw view.
+void RunCheckOpen(benchmark::State& state, const fs::path& folder, std::size_t lines) {
+    CheckPanel panel(folder, state);
+    for (auto _ : state) {
+        panel.Check();
+        state.PauseTiming();
+        if (panel.shell.data.RecordLineTable.size() != lines) state.SkipWithError("CHECK did not load the file");
+        panel.exit->click();
+        state.ResumeTiming();
+    }
+}
+
+// SHOW: every record deciphered, into the list and ListedRecords.
+void RunShow(benchmark::State& state, const fs::path& folder, std::size_t records) {
+    CheckPanel panel(folder, state);
+    panel.Check();
+    for (auto _ : state) {
+        state.PauseTiming();
+        panel.ReadyToShow();
+        state.ResumeTiming();
+        panel.Show();
+    }
+    const auto* list = panel.window.findChild<kvx::RecordListView*>("RichEdit1");
+    if (panel.Listed() != records || list->LineCount() != static_cast<int>(1 + 3 * records))
         state.SkipWithError("SHOW did not list the records");
 }
+
+void BM_Show999(benchmark::State& state) {
+    gFiles->ResetFull();
+    RunShow(state, gFiles->work, 999);
+}
 BENCHMARK(BM_Show999)->Unit(benchmark::kMillisecond);
+
+void BM_CheckOpen999(benchmark::State& state) {
+    gFiles->ResetFull();
+    RunCheckOpen(state, gFiles->work, 999 * 4);
+}
+BENCHMARK(BM_CheckOpen999)->Unit(benchmark::kMillisecond);
+
+void BM_CheckOpenTenMegabyteLine(benchmark::State& state) {
+    RunCheckOpen(state, gFiles->LongLine(), Files::kLongLineRecords * 4);
+}
+BENCHMARK(BM_CheckOpenTenMegabyteLine)->Unit(benchmark::kMillisecond);
+
+void BM_ShowTenMegabyteLine(benchmark::State& state) {
+    RunShow(state, gFiles->LongLine(), Files::kLongLineRecords);
+}
+BENCHMARK(BM_ShowTenMegabyteLine)->Unit(benchmark::kMillisecond);
+
+void BM_CheckOpenHundredMegabyteFile(benchmark::State& state) {
+    RunCheckOpen(state, gFiles->LargeFile(), 999 * 4);
+}
+BENCHMARK(BM_CheckOpenHundredMegabyteFile)->Unit(benchmark::kMillisecond);
+
+void BM_ShowHundredMegabyteFile(benchmark::State& state) { RunShow(state, gFiles->LargeFile(), 999); }
+BENCHMARK(BM_ShowHundredMegabyteFile)->Unit(benchmark::kMillisecond);
+
+// The floor under both: reading the 100 MB file's lines alone.
+void BM_ReadHundredMegabyteFile(benchmark::State& state) {
+    std::vector<std::string> lines;
+    for (auto _ : state) {
+        kvx::ReadRecordLines(gFiles->LargeFile(), lines);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    if (lines.size() != 999 * 4) state.SkipWithError("unexpected line count");
+}
+BENCHMARK(BM_ReadHundredMegabyteFile)->Unit(benchmark::kMillisecond);
 
 void BM_DecipherAll999(benchmark::State& state) {
     gFiles->ResetFull();
@@ -209,6 +332,8 @@ void BM_DecipherAll999(benchmark::State& state) {
 }
 BENCHMARK(BM_DecipherAll999)->Unit(benchmark::kMillisecond);
 
+// The floor the record list was measured against while it was a rich-text
+// document: its 2,998 coloured lines inserted in one edit block.
 void BM_InsertColouredLines2998(benchmark::State& state) {
     QStringList texts;
     texts << "SERIAL/WEBSITE/LOGIN NAME/PASSWORD";
@@ -235,8 +360,8 @@ void BM_InsertColouredLines2998(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertColouredLines2998)->Unit(benchmark::kMillisecond);
 
-// Amending record 500 of 999 end to end, against copying the file with a
-// flush and building the list of its records.
+// Amending record 500 of 999 end to end, the list rebuilt and drawn, against
+// copying the file with a flush and building the list of its records.
 void BM_AmendMiddleRecord999(benchmark::State& state) {
     Shell shell;
     for (auto _ : state) {
@@ -260,6 +385,7 @@ void BM_AmendMiddleRecord999(benchmark::State& state) {
         state.ResumeTiming();
 
         confirm->click();
+        QCoreApplication::processEvents();
 
         state.PauseTiming();
         if (shell.data.RecordLookupTable.size() != 999 || shell.data.RecordLookupTable[499].password != "Changed!500" ||
@@ -292,19 +418,18 @@ void BM_BuildList999(benchmark::State& state) {
     gFiles->ResetFull();
     std::vector<std::string> lines;
     kvx::ReadRecordLines(gFiles->work, lines);
-    QTextEdit view;
+    kvx::RecordListView view;
     view.resize(1000, 400);
     view.show();
     for (auto _ : state) {
-        kvx::RecordList list(&view);
-        list.Start();
+        view.Start();
         for (const kvx::StoredRecord& record : kvx::GroupRecords(lines)) {
             const kvx::PlainFields plain =
                 kvx::DecipherRecordFields(record.serial, kNumkey, record.loginText, record.passwordText);
-            list.Add(record.serial, kvx::FromWindows1252(record.website), kvx::FromWindows1252(plain.login),
-                     kvx::FromWindows1252(plain.password));
+            view.Add(record.serial, record.website, plain.login, plain.password);
         }
-        list.Finish();
+        view.Finish(kvx::ListScroll::Top);
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_BuildList999)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTextEdit>
 
 #include <algorithm>
 
@@ -14,9 +13,9 @@
 #include "Look.h"
 #include "NumkeyCipher.h"
 #include "RecordFile.h"
-#include "RecordList.h"
 #include "Text1252.h"
 #include "Widgets.h"
+#include "WipeString.h"
 
 namespace kvx {
 
@@ -50,11 +49,7 @@ void EntryForm::BuildControls() {
     Memo1->setTabChangesFocus(true);  // Tab leaves a memo, as in every other control
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RichEdit1 = MakeNamed<QTextEdit>(GroupBox1, "RichEdit1");
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-    RichEdit1->setFocusPolicy(Qt::NoFocus);
+    RichEdit1 = MakeNamed<RecordListView>(GroupBox1, "RichEdit1");
     RichEdit1->hide();
     Label1 = MakeLabel(GroupBox1, "Label1", "Website or reference (Max. 90)");
     MaskEdit1 = MakeEdit(GroupBox1, "MaskEdit1", {681, 24}, kMaxWebsiteLength);
@@ -127,7 +122,7 @@ bool EntryForm::LoadRawView() {
 void EntryForm::FillRawView() {
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
-    for (const std::string& line : data_.RecordLineTable) texts << FromWindows1252(line);
+    for (const std::string& line : data_.RecordLineTable) texts << ShownText(line);
     Memo1->setPlainText(texts.join('\n'));
 }
 
@@ -141,29 +136,29 @@ bool EntryForm::UpdateRawView(const std::vector<std::string>& shown) {
         const QTextBlock block = Memo1->document()->findBlockByNumber(static_cast<int>(i));
         cursor.setPosition(block.position());
         cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-        cursor.insertText(FromWindows1252(lines[i]));
+        cursor.insertText(ShownText(lines[i]));
     }
     cursor.movePosition(QTextCursor::End);
     for (std::size_t i = shown.size(); i < lines.size(); ++i) {
         cursor.insertBlock();
-        cursor.insertText(FromWindows1252(lines[i]));
+        cursor.insertText(ShownText(lines[i]));
     }
     cursor.endEditBlock();
     return true;
 }
 
-void EntryForm::ListRecords(std::vector<LookupEntry>* lookup) {
-    RecordList list(RichEdit1);
-    list.Start();
-    if (lookup) lookup->clear();
+void EntryForm::ListRecords(ListScroll scroll, std::vector<LookupEntry>* lookup) {
+    RichEdit1->Start();
+    if (lookup) WipeLookupTable(*lookup);
     for (const StoredRecord& record : GroupRecords(data_.RecordLineTable)) {
         PlainFields plain = DecipherRecordFields(record.serial, data_.numkeyValue, record.loginText, record.passwordText);
-        list.Add(record.serial, FromWindows1252(record.website), FromWindows1252(plain.login),
-                 FromWindows1252(plain.password));
+        RichEdit1->Add(record.serial, record.website, plain.login, plain.password);
         if (lookup)
             lookup->push_back({FormatSerial(record.serial), record.website, std::move(plain.login), std::move(plain.password)});
+        WipeString(plain.login);  // what a move leaves behind in a short string's own buffer
+        WipeString(plain.password);
     }
-    list.Finish();
+    RichEdit1->Finish(scroll);
 }
 
 RecordLines EntryForm::EncipherCaptured(int serial, StoredFields& stored) {

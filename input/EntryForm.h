@@ -8,13 +8,13 @@
 #include "RecordFile.h"
 #include "PPData1.h"
 #include "Platform.h"
+#include "RecordList.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTextEdit;
 
 namespace kvx {
 
@@ -44,7 +44,7 @@ protected:
     bool LoadRawView();
     // Lists every complete record of the line table, deciphered with the
     // confirmed Numkey; fills the lookup table too when one is given.
-    void ListRecords(std::vector<LookupEntry>* lookup = nullptr);
+    void ListRecords(ListScroll scroll, std::vector<LookupEntry>* lookup = nullptr);
     bool ShowFileError(const struct FileError& error);
 
     // The captured login and password enciphered under the serial, and the
@@ -68,7 +68,7 @@ protected:
     QPushButton* ButtonEND = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    QTextEdit* RichEdit1 = nullptr;
+    RecordListView* RichEdit1 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* MaskEdit1 = nullptr;
     QLabel* Label2 = nullptr;

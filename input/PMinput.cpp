@@ -60,7 +60,7 @@ void TFormPMINPUT::ButtonNUMCONFIRMClick() {
     GroupBox1->show();
     if (!data_.RecordLineTable.empty() && context_.messages.AskYesNo(this, "Want to show all previous password now?")) {
         RichEdit1->show();
-        ListRecords();
+        ListRecords(ListScroll::End);
     }
     StatusBar1->Set("Please input Website/reference");
     PutFocus(MaskEdit1);

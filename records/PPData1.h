@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RandomSource.h"
+#include "WipeString.h"
 #include "getSCALE.h"
 
 namespace kvx {
@@ -17,6 +18,17 @@ struct LookupEntry {
     std::string login;
     std::string password;
 };
+
+// Overwrites every deciphered text of the table and empties it. Websites are
+// stored in clear in the file anyway.
+inline void WipeLookupTable(std::vector<LookupEntry>& table) {
+    for (LookupEntry& entry : table) {
+        WipeString(entry.login);
+        WipeString(entry.password);
+    }
+    table.clear();
+    table.shrink_to_fit();
+}
 
 // The values every window shares for the whole run. main() makes one and hands
 // it to the windows; tests make their own, so each starts clean. Nothing here

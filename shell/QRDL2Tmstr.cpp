@@ -21,6 +21,7 @@
 #include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"
+#include "WipeString.h"
 
 namespace kvx {
 namespace {
@@ -50,6 +51,8 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
                  ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
     FormCreate();
 }
+
+TFormQRDLmstr::~TFormQRDLmstr() { WipeListedRecords(); }
 
 QString TFormQRDLmstr::Caption() {
     return QStringLiteral("KORVANE RIRUZ VERSION 2.0        (Web site: %1)").arg(QLatin1String(kMakerWebAddress));
@@ -176,10 +179,7 @@ void TFormQRDLmstr::BuildCheckPanel() {
     ButtonDATA = MakeButton(GroupBox2, "ButtonDATA", "INTERNET", {90, 32});
     ButtonDATA->hide();
     ButtonCHECKEXIT = MakeButton(GroupBox2, "ButtonCHECKEXIT", "EXIT", {90, 32});
-    RichEdit1 = MakeNamed<QTextEdit>(GroupBox2, "RichEdit1");
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setFocusPolicy(Qt::ClickFocus);
+    RichEdit1 = MakeNamed<RecordListView>(GroupBox2, "RichEdit1");
     RichEdit1->hide();
     BuildInternetPanel(GroupBox2);
 
@@ -296,7 +296,7 @@ void TFormQRDLmstr::ButtonCHECKClick() {
     }
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
-    for (const std::string& line : data_.RecordLineTable) lines << FromWindows1252(line);
+    for (const std::string& line : data_.RecordLineTable) lines << ShownText(line);
     Memo2->setPlainText(lines.join('\n'));
     ShowLastLine(Memo2);
     StatusBar1->Set("Please select from the table");
@@ -324,34 +324,50 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
     ButtonCONFIRM->hide();
     MaskEdit4->setText("***");
     RichEdit1->show();
-    RecordList list(RichEdit1);
-    list.Start();
+    RichEdit1->Start();
     const std::vector<StoredRecord> records = GroupRecords(data_.RecordLineTable);
-    ListedRecords.clear();
+    WipeListedRecords();
     ListedRecords.reserve(records.size());
     for (const StoredRecord& record : records) {
-        const PlainFields plain = DecipherRecordFields(record.serial, checkNumkey_, record.loginText, record.passwordText);
+        PlainFields plain = DecipherRecordFields(record.serial, checkNumkey_, record.loginText, record.passwordText);
         ListedRecords.push_back({FromWindows1252(record.website), FromWindows1252(plain.login), FromWindows1252(plain.password)});
+        WipeString(plain.login);
+        WipeString(plain.password);
         const ListedRecord& listed = ListedRecords.back();
-        list.Add(record.serial, listed.website, listed.login, listed.password);
+        RichEdit1->Add(record.serial, listed.website, listed.login, listed.password);
     }
     ListedCount = static_cast<int>(ListedRecords.size());
-    list.Finish();
+    RichEdit1->Finish(ListScroll::Top);
     StatusBar1->Set("");
     ButtonDATA->show();
     PutFocus(ButtonDATA);  // the next step; SHOW itself is gone and the raw view lies under the list
 }
 
+// The panel's keys still act after EXIT, on the record in the panel's boxes;
+// nothing reads ListedRecords before the next SHOW fills it again, since every
+// way to a listed record goes through ListedCount.
 void TFormQRDLmstr::ButtonCHECKEXITClick() {
     ListedCount = 0;
+    WipeListedRecords();
     Panel2->hide();
-    RichEdit1->clear();
+    RichEdit1->Clear();
     RichEdit1->hide();
     Memo2->clear();
     ButtonDATA->hide();
     checkNumkeyText_.clear();
     checkNumkey_ = 0;
     MaskEdit4->clear();
+}
+
+// Deciphered texts do not outlive the list that showed them; websites are
+// stored in clear in the file anyway.
+void TFormQRDLmstr::WipeListedRecords() {
+    for (ListedRecord& record : ListedRecords) {
+        WipeText(record.login);
+        WipeText(record.password);
+    }
+    ListedRecords.clear();
+    ListedRecords.shrink_to_fit();
 }
 
 void TFormQRDLmstr::ButtonINPUTClick() {

@@ -23,6 +23,7 @@ class QToolButton;
 namespace kvx {
 
 class ClickableLabel;
+class RecordListView;
 class StatusLine;
 
 // The main window: the menu, the NOTE page and the CHECK panel with its
@@ -32,6 +33,7 @@ class TFormQRDLmstr : public QWidget {
 
 public:
     TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* parent = nullptr);
+    ~TFormQRDLmstr() override;
 
     // Sizes the window to the screen, places its controls from their design
     // values, makes sure the data folder and the record file exist and sets the
@@ -79,6 +81,7 @@ private:
     FieldExit MaskEdit4Exit();
     void ButtonCONFIRMClick();
     void ButtonCHECKEXITClick();
+    void WipeListedRecords();
 
     // INTERNET panel.
     void ButtonDATAClick();
@@ -160,7 +163,7 @@ private:
     QPlainTextEdit* Memo2 = nullptr;
     QPushButton* ButtonDATA = nullptr;
     QPushButton* ButtonCHECKEXIT = nullptr;
-    QTextEdit* RichEdit1 = nullptr;
+    RecordListView* RichEdit1 = nullptr;
     StatusLine* StatusBar1 = nullptr;
     // INTERNET panel.
     QGroupBox* GroupBox3 = nullptr;

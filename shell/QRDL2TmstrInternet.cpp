@@ -10,6 +10,7 @@
 #include "DesignLayout.h"
 #include "FormBehaviour.h"
 #include "QRDL2Tmstr.h"
+#include "Text1252.h"
 #include "Widgets.h"
 #include "getSCALE.h"
 
@@ -47,7 +48,7 @@ void TFormQRDLmstr::ComputeCompactGeometry(int panelTop) {
 }
 
 void TFormQRDLmstr::SetPanelCaption(const QString& caption) {
-    GroupBox3->setTitle(caption);
+    GroupBox3->setTitle(ShownText(caption));  // the caption may be a website of any length
     GroupBox3->repaint();
 }
 
@@ -63,7 +64,9 @@ void TFormQRDLmstr::PutEndOnClipboard() {
 void TFormQRDLmstr::ShowRecord(int serial) {
     const bool listed = serial >= 1 && static_cast<std::size_t>(serial) <= ListedRecords.size();
     const ListedRecord record = listed ? ListedRecords[static_cast<std::size_t>(serial - 1)] : ListedRecord{};
-    Edit1->setText(record.website);
+    // The box shows a damaged file's overlong website cut; copies and the
+    // browser take the whole text from chosenWebsite_.
+    Edit1->setText(ShownText(record.website));
     chosenWebsite_ = record.website;
     Edit2->setText(record.login);
     Edit3->setText(record.password);
@@ -145,7 +148,7 @@ bool TFormQRDLmstr::OpenChosenWebsite() {
 }
 
 void TFormQRDLmstr::ButtonWEBSITEClick() {
-    CopyToClipboard(Edit1);
+    CopySecretToClipboard(chosenWebsite_);
     EnterCompactMode();
     SetPanelCaption("Now calling IE");
     for (QWidget* shown : std::initializer_list<QWidget*>{Label3, ButtonTOTOP, Label5, ButtonNEXT}) shown->show();
@@ -156,12 +159,12 @@ void TFormQRDLmstr::ButtonWEBSITEClick() {
 }
 
 void TFormQRDLmstr::ButtonCOPYWEBClick() {
-    CopyToClipboard(Edit1);
+    CopySecretToClipboard(chosenWebsite_);
     EnterCompactMode();
     ButtonTOTOP->show();
     ButtonNEXT->show();
     SetPanelCaption("Website copied to clipboard");
-    CopyToClipboard(Edit1);
+    CopySecretToClipboard(chosenWebsite_);
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8}, 'Y');
     SetMarks({Key::F9}, 'N');
 }
@@ -239,7 +242,7 @@ void TFormQRDLmstr::ButtonENDBClick() {
 // F2 and F3 differ a little from their buttons: they leave the marks F2 to F5
 // alone, show no F8/F9 labels and arm both F8 and F9.
 void TFormQRDLmstr::CopyWebsiteByKey(bool openBrowser) {
-    CopyToClipboard(Edit1);
+    CopySecretToClipboard(chosenWebsite_);
     EnterCompactMode();
     if (openBrowser) {
         SetPanelCaption("Now calling IE");
@@ -251,7 +254,7 @@ void TFormQRDLmstr::CopyWebsiteByKey(bool openBrowser) {
         ButtonTOTOP->show();
         ButtonNEXT->show();
         SetPanelCaption("Website copied to clipboard");
-        CopyToClipboard(Edit1);
+        CopySecretToClipboard(chosenWebsite_);
     }
     SetMarks({Key::F8, Key::F9}, 'Y');
 }

@@ -7,14 +7,14 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "PPData1.h"
 #include "QRDL2Tmstr.h"
 #include "Records.h"
 #include "Seams.h"
+#include "Text1252.h"
 #include "WindowDriver.h"
 
 using namespace kvx;
@@ -52,15 +52,14 @@ struct CheckFixture : WindowDriver<TFormQRDLmstr> {
         Show();
         Click("ButtonDATA");
     }
-    QStringList ListLines() const { return Child<QTextEdit>("RichEdit1")->toPlainText().split('\n'); }
-    QColor LineColour(int line) const {
-        return Child<QTextEdit>("RichEdit1")->document()->findBlockByNumber(line).charFormat().foreground().color();
-    }
+    QStringList ListLines() const { return List()->Lines(); }
+    QColor LineColour(int line) const { return List()->LineColour(line); }
     static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 };
 
 const QColor kBlueText(0, 0, 255);
 const QColor kMaroonText(0x80, 0, 0);
+const QString kEllipsis(QChar(0x2026));
 
 }  // namespace
 
@@ -79,6 +78,8 @@ private slots:
     void exitForgetsTheNumkeyAndCheckReloads();
     void strayLinesAreNotListed();
     void moreThan999RecordsAreAllListed();
+    void listOpensAtItsTopAndTakesTheFocusOnAClick();
+    void overlongWebsiteIsShownCutAndCopiedWhole();
 
     void internetStartsAtRecordOne();
     void singleRecordKeepsNextOneShown();
@@ -241,6 +242,61 @@ void TestCheckPanel::moreThan999RecordsAreAllListed() {
     QCOMPARE(f.window->Listed().back().login, QString::fromStdString(SampleRecord(999).login));
 }
 
+void TestCheckPanel::listOpensAtItsTopAndTakesTheFocusOnAClick() {
+    CheckFixture f;
+    QVERIFY(f.Open(40));
+    f.Show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = f.List()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(f.List()->focusPolicy(), Qt::ClickFocus);  // never a tab stop
+    QTest::mouseClick(f.List()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(f.Focus(), f.List());
+}
+
+void TestCheckPanel::overlongWebsiteIsShownCutAndCopiedWhole() {
+    CheckFixture f;
+    const std::string overlong = OverlongWebsite(2);
+    QVERIFY(WriteRecordsWithWebsite(f.folder(), 3, kNumkey, f.data.random, 2, overlong));
+    QVERIFY(f.OpenWindow());
+    const QString whole = QString::fromStdString(overlong);
+    const QString lead = whole.first(40);
+
+    f.Click("ButtonCHECK");
+    const QStringList stored = f.Child<QPlainTextEdit>("Memo2")->toPlainText().split('\n');
+    QCOMPARE(stored.size(), 12);
+    QCOMPARE(stored[4].size(), kShownLineLength + 1);
+    QVERIFY(stored[4].startsWith("002 " + lead) && stored[4].endsWith(kEllipsis));
+
+    QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+    f.PressEnter();
+    f.PressEnter();
+    const QStringList listed = f.ListLines();
+    QCOMPARE(listed.size(), 10);
+    QCOMPARE(listed[4].size(), 4 + kShownLineLength + 1);
+    QVERIFY(listed[4].startsWith("002 " + lead) && listed[4].endsWith(kEllipsis));
+    QCOMPARE(listed[5], "002 " + QString::fromStdString(SampleRecord(2).login));
+    QCOMPARE(f.window->Listed()[1].website, whole);
+
+    f.Click("ButtonDATA");
+    f.Click("BitBtn1");
+    QCOMPARE(f.Field("Edit1")->text(), ShownText(whole));
+    QVERIFY(f.Field("Edit1")->text().endsWith(kEllipsis));
+    // Every way of copying the website copies all of it.
+    const std::function<void()> copies[] = {[&] { f.Click("ButtonCOPYWEB"); }, [&] { f.Click("ButtonWEBSITE"); },
+                                            [&] { f.Key(Qt::Key_F2); }, [&] { f.Key(Qt::Key_F3); }};
+    for (const auto& copy : copies) {
+        QGuiApplication::clipboard()->setText("before");
+        copy();
+        QCOMPARE(CheckFixture::Clipboard(), whole);
+    }
+    QCOMPARE(f.shell.browser.opened.size(), 2);
+    for (const QUrl& opened : f.shell.browser.opened) QCOMPARE(opened.path(), whole.mid(whole.indexOf('/')));
+    f.Key(Qt::Key_F2);
+    QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), ShownText(whole));
+}
+
 void TestCheckPanel::internetStartsAtRecordOne() {
     CheckFixture f;
     QVERIFY(f.Open(5));
@@ -395,6 +451,9 @@ void TestCheckPanel::panelSurvivesExit() {
     f.Click("BitBtn1");
     f.Click("ButtonCHECKEXIT");
     QVERIFY(!f.Child("Panel2")->isVisible());
+    // The deciphered list is gone; the chosen record stays in the panel's boxes.
+    QCOMPARE(f.List()->LineCount(), 0);
+    QVERIFY(f.window->Listed().empty());
     f.Key(Qt::Key_F5);  // still armed from the menu, on the last chosen record
     QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).password));
     f.Click("ButtonCHECK");

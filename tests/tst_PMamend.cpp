@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
+#include <QScrollBar>
 
 #include "FailingOps.h"
 #include "NumkeyCipher.h"
@@ -42,7 +42,7 @@ struct AmendFixture : WindowDriver<TFormPPAMEND> {
     }
     std::string FileBytes() const { return ReadBytes(RecordFilePath(folder())); }
     std::vector<std::string> Lines() const { return SplitRecordLines(FileBytes()); }
-    QStringList ListLines() const { return window->findChild<QTextEdit*>("RichEdit1")->toPlainText().split('\n'); }
+    QStringList ListLines() const { return List()->Lines(); }
 };
 
 PlainFields DecipherStored(const std::vector<std::string>& lines, int serial, int numkey = kNumkey) {
@@ -73,6 +73,8 @@ private slots:
     void secondConfirmRewritesTheSameRecord();
     void fullFileOpensAsUsual();
     void fileWithoutCompleteRecords();
+    void listOpensAtItsTopAndKeepsItsPlaceAfterAmending();
+    void closingWipesTheLookupTable();
     void controlsAndCaptions();
 };
 
@@ -336,13 +338,47 @@ void TestAmendWindow::fileWithoutCompleteRecords() {
     QCOMPARE(f.Field("MaskEditRECNUM")->text(), QString("2"));
 }
 
+void TestAmendWindow::listOpensAtItsTopAndKeepsItsPlaceAfterAmending() {
+    AmendFixture f;
+    QVERIFY(f.Open(40));
+    f.ConfirmNumkey();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = f.List()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+
+    const int place = bar->maximum() / 2;
+    bar->setValue(place);
+    f.LookUp("20");
+    f.Amend("changed site", "new-login", "N3w!pass");
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.ListLines()[3 * 20 - 2], QString("020 changed site"));
+    QCOMPARE(bar->value(), place);
+
+    QCOMPARE(f.List()->focusPolicy(), Qt::ClickFocus);  // never a tab stop
+    QTest::mouseClick(f.List()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(f.Focus(), f.List());
+}
+
+void TestAmendWindow::closingWipesTheLookupTable() {
+    AmendFixture f;
+    QVERIFY(f.Open(3));
+    f.ConfirmNumkey();
+    QCOMPARE(f.data.RecordLookupTable.size(), std::size_t(3));
+    f.window->close();  // the close box
+    QVERIFY(!f.window->isVisible());
+    f.window.reset();  // as the main window does once the window has closed
+    QVERIFY(f.data.RecordLookupTable.empty());
+}
+
 void TestAmendWindow::controlsAndCaptions() {
     AmendFixture f;
     QVERIFY(f.Open(1));
     QCOMPARE(f.window->windowTitle(), QString("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"));
     QCOMPARE(f.window->findChild<QLabel*>("Label6")->text(), QString("RECORD NUM"));
     QVERIFY(!f.Button("ButtonDECRYPT"));
-    QVERIFY(f.window->findChild<QTextEdit*>("RichEdit1")->isVisibleTo(f.window->findChild<QGroupBox*>("GroupBox1")));
+    QVERIFY(f.List()->isVisibleTo(f.window->findChild<QGroupBox*>("GroupBox1")));
     f.window->PlaceControlsFor({1920, 1080});
     QCOMPARE(f.window->findChild<QWidget*>("Memo1")->geometry(), QRect(28, 43, 1326, 432));
     QCOMPARE(f.Field("MaskEditRECNUM")->geometry(), QRect(28, 511, 73, 24));

@@ -6,8 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextEdit>
+#include <QScrollBar>
 
 #include "NumkeyCipher.h"
 #include "PMinput.h"
@@ -15,6 +14,7 @@
 #include "RecordFile.h"
 #include "Records.h"
 #include "Seams.h"
+#include "Text1252.h"
 #include "WindowDriver.h"
 
 using namespace kvx;
@@ -58,6 +58,8 @@ private slots:
     void rawViewMatchesTheFileAfterStoring();
     void showingPreviousRecords_data();
     void showingPreviousRecords();
+    void listOpensAtItsEndAndTakesTheFocusOnAClick();
+    void overlongLineIsShownCut();
     void decryptShowsWhatWasTyped();
     void storingSerial999EndsTheInput();
     void openingWith999RecordsBarsInput();
@@ -181,10 +183,10 @@ void TestInputWindow::showingPreviousRecords() {
     QVERIFY(f.Open());
     f.ConfirmNumkey("17", yes);
     QCOMPARE(f.shell.messages.questions, QStringList{"Want to show all previous password now?"});
-    auto* list = f.window->findChild<QTextEdit*>("RichEdit1");
+    RecordListView* list = f.List();
     QCOMPARE(list->isVisible(), yes);
     if (!yes) return;
-    const QStringList lines = list->toPlainText().split('\n');
+    const QStringList lines = list->Lines();
     QCOMPARE(lines.size(), 1 + 2 * 3);
     QCOMPARE(lines[0], QString("SERIAL/WEBSITE/LOGIN NAME/PASSWORD"));
     for (int serial = 1; serial <= 2; ++serial) {
@@ -195,9 +197,45 @@ void TestInputWindow::showingPreviousRecords() {
         QCOMPARE(lines[3 * serial], lead + QString::fromStdString(plain.password));
     }
     // Odd serials in blue, even in maroon.
-    QTextBlock block = list->document()->findBlockByNumber(1);
-    QCOMPARE(block.charFormat().foreground().color(), QColor(0, 0, 255));
-    QCOMPARE(list->document()->findBlockByNumber(4).charFormat().foreground().color(), QColor(0x80, 0, 0));
+    QCOMPARE(list->LineColour(1), QColor(0, 0, 255));
+    QCOMPARE(list->LineColour(4), QColor(0x80, 0, 0));
+}
+
+// As the main window's list: the user may click into it to scroll by keys.
+void TestInputWindow::listOpensAtItsEndAndTakesTheFocusOnAClick() {
+    InputFixture f;
+    QVERIFY(f.Open(40));
+    f.ConfirmNumkey("17", true);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = f.List()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(f.List()->focusPolicy(), Qt::ClickFocus);  // never a tab stop
+    QTest::mouseClick(f.List()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(f.Focus(), f.List());
+}
+
+// A damaged line of a megabyte is shown cut, in the raw view before and after
+// storing, and in the list.
+void TestInputWindow::overlongLineIsShownCut() {
+    InputFixture f;
+    const QString overlong = QString::fromStdString(OverlongWebsite(1));
+    QVERIFY(WriteRecordsWithWebsite(f.folder(), 2, 17, f.data.random, 1, overlong.toStdString()));
+    QVERIFY(f.Open());
+    auto* raw = f.window->findChild<QPlainTextEdit*>("Memo1");
+    const QString shownLine = ShownText("001 " + overlong);
+    QVERIFY(shownLine.endsWith(QChar(0x2026)));
+    QCOMPARE(raw->toPlainText().split('\n').first(), shownLine);
+
+    f.ConfirmNumkey("17", true);
+    QCOMPARE(f.List()->LineText(1), "001 " + ShownText(overlong));
+    f.EnterRecord("w", "l", "p");
+    f.PressEnter();
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    const QStringList shown = raw->toPlainText().split('\n');
+    QCOMPARE(shown.size(), 12);
+    QCOMPARE(shown.first(), shownLine);
+    QCOMPARE(shown.last(), QString::fromStdString(f.Lines().back()));
 }
 
 void TestInputWindow::decryptShowsWhatWasTyped() {

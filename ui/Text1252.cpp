@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "WipeString.h"
+
 namespace kvx {
 namespace {
 
@@ -12,6 +14,8 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr QChar kEllipsis{0x2026};
 
 }  // namespace
 
@@ -28,6 +32,21 @@ QString FromWindows1252(std::string_view bytes) {
         text.append(byte >= 0x80 && byte <= 0x9F ? QChar(kHighControls[byte - 0x80]) : QChar(byte));
     }
     return text;
+}
+
+QString ShownText(std::string_view bytes) {
+    if (bytes.size() <= static_cast<std::size_t>(kShownLineLength)) return FromWindows1252(bytes);
+    return FromWindows1252(bytes.substr(0, static_cast<std::size_t>(kShownLineLength))) + kEllipsis;
+}
+
+QString ShownText(const QString& text) {
+    if (text.size() <= kShownLineLength) return text;
+    return text.first(kShownLineLength) + kEllipsis;
+}
+
+void WipeText(QString& text) {
+    if (text.isDetached()) WipeBytes(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    text = QString();
 }
 
 std::optional<std::string> ToWindows1252(const QString& text) {

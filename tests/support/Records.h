@@ -24,18 +24,29 @@ inline PlainRecord SampleRecord(int serial) {
     return {"site" + n + ".example", serial % 3 == 0 ? n + "0" + n : "user" + n, "pw" + n + "!"};
 }
 
-// Writes records 1..count through the core, as the input window would.
-inline bool WriteRecords(const std::filesystem::path& folder, int count, int numkey, RandomSource& random) {
+// Writes records 1..count through the core, as the input window would; record
+// number `serial` gets `website` instead of its own (a damaged or hand-edited
+// file may hold a website of any length).
+inline bool WriteRecordsWithWebsite(const std::filesystem::path& folder, int count, int numkey, RandomSource& random,
+                                    int serial, const std::string& website) {
     if (EnsureDataFolder(folder)) return false;
-    for (int serial = 1; serial <= count; ++serial) {
-        const PlainRecord plain = SampleRecord(serial);
-        const StoredFields stored = EncipherRecordFields(serial, numkey, plain.login, FamilyFlagOf(plain.login),
+    for (int n = 1; n <= count; ++n) {
+        const PlainRecord plain = SampleRecord(n);
+        const StoredFields stored = EncipherRecordFields(n, numkey, plain.login, FamilyFlagOf(plain.login),
                                                          plain.password, FamilyFlagOf(plain.password), random);
-        if (AppendRecord(folder, BuildRecordLines(serial, plain.website, stored.loginText, stored.passwordText, random)))
+        const std::string& shown = n == serial ? website : plain.website;
+        if (AppendRecord(folder, BuildRecordLines(n, shown, stored.loginText, stored.passwordText, random)))
             return false;
     }
     return true;
 }
+
+inline bool WriteRecords(const std::filesystem::path& folder, int count, int numkey, RandomSource& random) {
+    return WriteRecordsWithWebsite(folder, count, numkey, random, 0, {});
+}
+
+// A website of a megabyte, as a damaged file may hold.
+inline std::string OverlongWebsite(int serial) { return SampleRecord(serial).website + "/" + std::string(1 << 20, 'x'); }
 
 inline std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "PPData1.h"
+#include "RecordList.h"
 #include "Records.h"
 #include "Seams.h"
 
@@ -38,6 +39,8 @@ struct WindowDriver {
     QLineEdit* Field(const char* name) const { return Child<QLineEdit>(name); }
     QPushButton* Button(const char* name) const { return Child<QPushButton>(name); }
     QString Status() const { return Child<QLabel>("StatusBar1")->text(); }
+    // The window's record list.
+    RecordListView* List() const { return Child<RecordListView>("RichEdit1"); }
     static QWidget* Focus() { return QApplication::focusWidget(); }
 
     void PressEnter() { QTest::keyClick(Focus(), Qt::Key_Return); }
