@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNumkey = 42;
-constexpr int kStepsPerSequence = 40;
+constexpr int kStepsPerSequence = 60;
 constexpr int kShortBudget = 12;  // sequences per window in the test command
 // Seeds that once found a fault; they run every time.
 const std::vector<std::uint32_t> kFixedSeeds = {1, 2, 3};
@@ -165,6 +165,7 @@ public:
     ShellContext context{shell.context.dataFolder, messages, shell.browser};
     PPData1 data;
     int confirmedNumkey = 0;  // as typed when the Numkey was confirmed
+    bool justFilled = false;
     // The boxes as they were when CONFIRM was pressed.
     std::optional<std::array<QString, 4>> boxesAtConfirm;
 
@@ -326,7 +327,7 @@ public:
 
 // One thing a user does.
 struct Action {
-    enum Kind { Click, Key, Type, Paste } kind = Key;
+    enum Kind { Click, Key, Type, Paste, Fill } kind = Key;
     QPoint point;
     int key = 0;
     Qt::KeyboardModifiers modifiers;
@@ -337,6 +338,7 @@ struct Action {
             case Key: return QString("key %1%2").arg(QKeySequence(key).toString(), modifiers ? "+mod" : "");
             case Type: return QString("type '%1'").arg(text);
             case Paste: return QString("paste '%1'").arg(text);
+            case Fill: return QString("select all and type '%1'").arg(text);
         }
         return {};
     }
@@ -352,9 +354,52 @@ const int kKeys[] = {Qt::Key_Tab,  Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return,
                      Qt::Key_F4,   Qt::Key_F5,  Qt::Key_F6,      Qt::Key_F7,     Qt::Key_F8,     Qt::Key_F9,
                      Qt::Key_Up,   Qt::Key_Down};
 
+Action AnyAction(Session& session);
+
+bool EndsTheWindow(Session& session, const Action& action) {
+    if (action.kind == Action::Key) return action.key == Qt::Key_Escape || action.key == Qt::Key_F7;
+    if (action.kind != Action::Click) return false;
+    const QString name = ControlAt(session.Window(), action.point)->objectName();
+    return name == "ButtonEND" || name == "ButtonENDB";
+}
+
+// A user who ends the window now and then, not every few steps, so that
+// sequences reach the deeper states.
 Action RandomAction(Session& session) {
+    Action action = AnyAction(session);
+    for (int tries = 0; tries < 8 && EndsTheWindow(session, action) && session.random() % 8 != 0; ++tries)
+        action = AnyAction(session);
+    return action;
+}
+
+// What a user who knows the next step types into a field: mostly valid.
+QString ValidTextFor(const QString& field, std::mt19937& random) {
+    if (field == "MaskEdit4") return random() % 4 ? QString::number(kNumkey) : QString::number(1 + random() % 200);
+    if (field == "MaskEdit1") return QString("w%1.example").arg(random() % 100);
+    if (field == "MaskEdit2") return QString("user%1").arg(random() % 100);
+    if (field == "MaskEdit3") return QString("pw%1!").arg(random() % 100);
+    return QString::number(1 + random() % 12);  // a record number or serial
+}
+
+Action AnyAction(Session& session) {
     std::mt19937& random = session.random;
     Action action;
+    QWidget* focus = session.Window()->focusWidget();
+    const bool filled = std::exchange(session.justFilled, false);
+    if (filled && random() % 2 == 0) {
+        action.key = Qt::Key_Return;  // and on to the next field
+        return action;
+    }
+    if (auto* field = qobject_cast<QLineEdit*>(focus); field && !field->isReadOnly() && random() % 3 == 0) {
+        action.kind = Action::Fill;
+        action.text = ValidTextFor(field->objectName(), random);
+        session.justFilled = true;
+        return action;
+    }
+    if (qobject_cast<QAbstractButton*>(focus) && random() % 3 == 0) {
+        action.key = Qt::Key_Return;
+        return action;
+    }
     const unsigned roll = random() % 100;
     if (roll < 40) {
         action.kind = Action::Click;
@@ -395,6 +440,9 @@ void Perform(Session& session, const Action& action) {
         case Action::Key:
             QTest::keyClick(window, Qt::Key(action.key), action.modifiers);
             break;
+        case Action::Fill:
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            [[fallthrough]];
         case Action::Type:
             for (QChar ch : action.text) {
                 const int key = ch.unicode() < 0x80 ? QChar(ch).toUpper().unicode() : int(Qt::Key_unknown);
@@ -430,6 +478,7 @@ bool LeavesField(Session& session, const Action& action, QLineEdit* field) {
 class Checker {
 public:
     explicit Checker(Session& session) : session_(session) {}
+    int fileChanges = 0;
 
     // Empty when every invariant holds after the step.
     QString Step(const Action& action) {
@@ -456,6 +505,7 @@ public:
         if (QString fault = CheckFocus(); !fault.isEmpty()) return fault;
         if (QString fault = CheckStackedButtons(); !fault.isEmpty()) return fault;
         const std::string fileAfter = session_.FileBytes();
+        if (fileAfter != fileBefore) ++fileChanges;
         if (fileAfter != fileBefore)
             if (QString fault = session_.CheckFileChange(fileBefore, fileAfter); !fault.isEmpty()) return fault;
         if (verdict) return CheckVerdict(*verdict, field, statusBefore, action);
@@ -499,9 +549,9 @@ private:
                     .arg(field->objectName(), status, expected);
             return {};
         }
-        if (focus == field) return QString("%1 accepts its text but kept the focus").arg(field->objectName());
-        // What the rule decides shows unless the user's click went on to act.
+        // What the rule decides shows unless the user's click went on to act (a button may put the focus anywhere).
         const bool plainMove = action.kind == Action::Key || qobject_cast<QLineEdit*>(ControlAt(session_.Window(), action.point));
+        if (focus == field && plainMove) return QString("%1 accepts its text but kept the focus").arg(field->objectName());
         if (!verdict.focusOn.isEmpty() && focus && focus->objectName() != verdict.focusOn && plainMove)
             return QString("after %1 the focus is on %2, expected %3")
                 .arg(field->objectName(), focus->objectName(), verdict.focusOn);
@@ -515,7 +565,7 @@ private:
 };
 
 template <typename SessionType>
-QString RunSequence(std::uint32_t seed) {
+QString RunSequence(std::uint32_t seed, int& steps, int& stores) {
     SessionType session(seed);
     if (!session.Open(static_cast<int>(session.random() % static_cast<unsigned>(session.Shapes()))))
         return "the window did not open";
@@ -525,14 +575,17 @@ QString RunSequence(std::uint32_t seed) {
     for (int step = 0; step < kStepsPerSequence && !session.Closed(); ++step) {
         const Action action = RandomAction(session);
         done << action.Describe();
+        ++steps;
         const QString fault = checker.Step(action);
-        if (!fault.isEmpty()) return QString("seed %1, step %2: %3\n  steps: %4").arg(seed).arg(step).arg(fault, done.join(" | "));
+        if (!fault.isEmpty())
+            return QString("seed %1, step %2: %3\n  last steps: %4").arg(seed).arg(step).arg(fault, done.mid(done.size() - 8).join(" | "));
         if (!session.messages.errors.isEmpty())
-            return QString("seed %1, step %2: unexpected error box '%3'\n  steps: %4")
+            return QString("seed %1, step %2: unexpected error box '%3'\n  last steps: %4")
                 .arg(seed)
                 .arg(step)
-                .arg(session.messages.errors.first(), done.join(" | "));
+                .arg(session.messages.errors.first(), done.mid(done.size() - 8).join(" | "));
     }
+    stores += checker.fileChanges;
     return {};
 }
 
@@ -567,14 +620,16 @@ void TestInteraction::randomUse_data() {
 void TestInteraction::randomUse() {
     QFETCH(int, window);
     int sequences = 0;
+    int steps = 0;
+    int stores = 0;
     for (std::uint32_t seed : SeedsToRun()) {
-        const QString fault = window == 0   ? RunSequence<InputSession>(seed)
-                              : window == 1 ? RunSequence<AmendSession>(seed)
-                                            : RunSequence<MainSession>(seed);
+        const QString fault = window == 0   ? RunSequence<InputSession>(seed, steps, stores)
+                              : window == 1 ? RunSequence<AmendSession>(seed, steps, stores)
+                                            : RunSequence<MainSession>(seed, steps, stores);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         ++sequences;
     }
-    qInfo("%d sequences of up to %d steps, no fault", sequences, kStepsPerSequence);
+    qInfo("%d sequences, %d steps, %d changes of the record file, no fault", sequences, steps, stores);
 }
 
 QTEST_MAIN(TestInteraction)

@@ -21,7 +21,7 @@ struct ShownList {
     RecordListView list;
     explicit ShownList(int records = 0) {
         list.resize(400, 200);
-        ApplyDesignFont(&list);
+        ApplyDesignLook(&list);
         list.show();
         if (records == 0) return;
         Fill(records);
