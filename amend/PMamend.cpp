@@ -83,6 +83,7 @@ FieldExit TFormPPAMEND::MaskEditRECNUMExit() {
     data_.amendedSerialText = found->serialText;
     data_.capturedWebsite = found->website;
     MaskEdit1->setText(FromWindows1252(found->website));
+    rules_->KeepStoredWebsite(found->website);
     MaskEdit2->setText(FromWindows1252(found->login));
     MaskEdit3->setText(FromWindows1252(found->password));
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->show();
@@ -100,8 +101,12 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     StoredFields stored;
     const RecordLines lines = EncipherCaptured(serial, stored);
     const RewriteResult rewrite = RewriteRecordFile(context_.dataFolder, lines, *context_.fileOps);
-    if (rewrite.problem) ShowFileError(*rewrite.problem);
-    if (!rewrite.Amended()) return;
+    if (!rewrite.Amended()) {
+        ShowFileError(*rewrite.problem);
+        return;
+    }
+    // Amended, but something after the rename failed: say so, as what it is.
+    if (rewrite.problem) context_.messages.ShowMessage(this, QString::fromStdString(rewrite.problem->Describe()));
 
     RichEdit1->hide();
     if (!LoadRawView()) return;

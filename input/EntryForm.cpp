@@ -106,10 +106,12 @@ bool EntryForm::ShowFileError(const FileError& error) {
 
 bool EntryForm::LoadRawView() {
     std::vector<std::string> shown = std::move(data_.RecordLineTable);
-    if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable)) {
+    if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable, data_.RecordLineNumbers)) {
         Memo1->clear();
+        StatusBar1->SetNote({});
         return ShowFileError(*failed);
     }
+    StatusBar1->SetNote(StrayLinesNote(FirstStrayLine(data_.RecordLineTable, data_.RecordLineNumbers)));
     // After storing or amending a record only a few lines differ from what the
     // view shows; change just those instead of filling thousands of lines
     // anew, unless the user typed into the view, which a reload wipes.
@@ -176,6 +178,7 @@ Verification EntryForm::ShowVerification(int serial, const StoredFields& stored)
 }
 
 void EntryForm::ClearBoxesForNext() {
+    rules_->ForgetStoredWebsite();
     Label5->hide();
     ButtonNEXT->hide();
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) box->clear();

@@ -75,8 +75,18 @@ bool FieldRules::IsStorable(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() >= 0x21 && ch.unicode() <= 0x7A; });
 }
 
+void FieldRules::KeepStoredWebsite(std::string storedBytes) {
+    storedWebsite_ = StoredWebsite{std::move(storedBytes), controls_.MaskEdit1->text()};
+}
+
+std::string FieldRules::WebsiteBytes() const {
+    const QString text = controls_.MaskEdit1->text();
+    if (storedWebsite_ && text == storedWebsite_->shown) return storedWebsite_->bytes;
+    return CapturedBytes(text);
+}
+
 FieldExit FieldRules::WebsiteRule() {
-    data_.capturedWebsite = CapturedBytes(controls_.MaskEdit1->text());
+    data_.capturedWebsite = WebsiteBytes();
     controls_.StatusBar1->Set("Please input Login");
     return FieldExit::Go();
 }
@@ -129,7 +139,7 @@ FieldExit FieldRules::NumkeyRule() {
 void FieldRules::NumkeyEnter() { controls_.ButtonNUMCONFIRM->hide(); }
 
 bool FieldRules::RecheckForStoring() {
-    data_.capturedWebsite = CapturedBytes(controls_.MaskEdit1->text());
+    data_.capturedWebsite = WebsiteBytes();
     for (Field field : {Field::Login, Field::Password}) {
         bool complained = false;
         if (!CaptureSecret(field, complained)) {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
+
 #include "FormBehaviour.h"
 #include "PPData1.h"
 
@@ -46,6 +49,12 @@ public:
     // that box, with its rule's status text, and false is returned.
     bool RecheckForStoring();
 
+    // The amend window's found record: while the website box shows its website
+    // unchanged, the stored bytes are what is captured, whatever their length
+    // (the box holds at most 90 characters; a hand-edited file may hold more).
+    void KeepStoredWebsite(std::string storedBytes);
+    void ForgetStoredWebsite() { storedWebsite_.reset(); }
+
     // True when a text may be stored as a login or password: 0x21 to 0x7A only.
     static bool IsStorable(const QString& text);
 
@@ -57,8 +66,15 @@ private:
     // Capture, test and set the family flag; false when the text cannot be stored.
     bool CaptureSecret(Field field, bool& showedComplaint);
 
+    std::string WebsiteBytes() const;
+
     PPData1& data_;
     EntryControls controls_;
+    struct StoredWebsite {
+        std::string bytes;
+        QString shown;
+    };
+    std::optional<StoredWebsite> storedWebsite_;
 };
 
 // The bytes a field's text is captured as. Characters without a Windows-1252

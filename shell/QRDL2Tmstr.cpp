@@ -266,34 +266,41 @@ void TFormQRDLmstr::FormActivate() {
     PlaceControlsFor(FillScreen(this));
     ComputeCompactGeometry(408);
     if (FileStatus failed = EnsureDataFolder(context_.dataFolder)) {
+        SetMenuStates(false);
         context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
         return;
     }
     SetMenuStatesFromFile();
 }
 
-// INPUT is always usable; AMEND and CHECK need a record file whose first line
-// holds something.
+// AMEND and CHECK need a record file whose first line holds something; a file
+// that cannot be read offers neither.
 bool TFormQRDLmstr::SetMenuStatesFromFile() {
     std::string firstLine;
-    if (FileStatus failed = ReadFirstLine(context_.dataFolder, firstLine)) {
-        context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
-        return false;
-    }
-    const bool holdsRecords = !firstLine.empty();
-    ButtonINPUT->setEnabled(true);
-    ButtonAMEND->setEnabled(holdsRecords);
+    const FileStatus failed = ReadFirstLine(context_.dataFolder, firstLine);
+    SetMenuStates(!failed && !firstLine.empty());
+    if (failed) context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
+    return !failed;
+}
+
+// INPUT is usable unless this run may not write the record file at all (when
+// it cannot be sure to be the only copy that writes it).
+void TFormQRDLmstr::SetMenuStates(bool holdsRecords) {
+    const bool mayWrite = context_.writingRefused.isEmpty();
+    ButtonINPUT->setEnabled(mayWrite);
+    ButtonAMEND->setEnabled(holdsRecords && mayWrite);
     ButtonCHECK->setEnabled(holdsRecords);
-    return true;
 }
 
 void TFormQRDLmstr::ButtonCHECKClick() {
     Panel2->show();
     Memo2->clear();
-    if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable)) {
+    if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable, data_.RecordLineNumbers)) {
+        StatusBar1->SetNote({});
         context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
         return;
     }
+    StatusBar1->SetNote(StrayLinesNote(FirstStrayLine(data_.RecordLineTable, data_.RecordLineNumbers)));
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
     for (const std::string& line : data_.RecordLineTable) lines << ShownText(line);
@@ -347,6 +354,7 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
 // nothing reads ListedRecords before the next SHOW fills it again, since every
 // way to a listed record goes through ListedCount.
 void TFormQRDLmstr::ButtonCHECKEXITClick() {
+    StatusBar1->SetNote({});
     ListedCount = 0;
     WipeListedRecords();
     Panel2->hide();

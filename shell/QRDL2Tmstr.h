@@ -74,6 +74,7 @@ private:
     void BuildInternetPanel(QWidget* parent);
     void FillParents();
     bool SetMenuStatesFromFile();
+    void SetMenuStates(bool holdsRecords);
 
     // CHECK panel.
     void ButtonCHECKClick();

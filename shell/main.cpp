@@ -54,11 +54,18 @@ int main(int argc, char** argv) {
     kvx::DesktopBrowser browser;
     kvx::ShellContext context{kvx::DefaultDataFolder(), messages, browser};
 
-    bool heldElsewhere = false;
-    const std::unique_ptr<QLockFile> instanceLock = kvx::LockDataFolder(context.dataFolder, heldElsewhere);
-    if (heldElsewhere) {
+    const kvx::DataFolderLock instanceLock = kvx::LockDataFolder(context.dataFolder);
+    if (instanceLock.state == kvx::DataFolderLock::State::HeldElsewhere) {
         messages.ShowError(nullptr, "Korvane Riruz is already running. Only one copy may use the record file at a time.");
         return 1;
+    }
+    if (instanceLock.state == kvx::DataFolderLock::State::Unavailable) {
+        // Without the lock two copies could write at once: this one only reads.
+        context.writingRefused = instanceLock.reason;
+        messages.ShowError(nullptr, QStringLiteral("Korvane Riruz cannot make sure that it is the only copy using the "
+                                                   "record file: %1.\nRecords can be looked at with CHECK; INPUT and "
+                                                   "AMEND stay off until the program starts without this problem.")
+                                        .arg(instanceLock.reason));
     }
 
     kvx::TFormQRDLmstr mainWindow(data, context);

@@ -153,11 +153,13 @@ public:
     QString Text(const char* name) const { return Child<QLineEdit>(name)->text(); }
     std::string FileBytes() const { return ReadBytes(RecordFilePath(folder())); }
     fs::path folder() const { return shell.context.dataFolder; }
-    bool WriteShape(int records) {
+    bool WriteShape(int records, const std::string& tail = {}) {
         if (EnsureDataFolder(folder())) return false;
-        WriteBytes(RecordFilePath(folder()), RecordFileBytes(records));
+        WriteBytes(RecordFilePath(folder()), RecordFileBytes(records) + tail);
         return true;
     }
+    // A hand-edited file: storing into it is refused with an error box.
+    bool damagedFile = false;
 
     std::mt19937 random;
     RandomAnswers messages;
@@ -221,9 +223,10 @@ protected:
 class InputSession : public Session {
 public:
     using Session::Session;
-    int Shapes() const override { return 3; }
+    int Shapes() const override { return 4; }
     bool Open(int shape) override {
-        if (!WriteShape(std::array{0, 2, 998}[shape])) return false;
+        damagedFile = shape == 3;
+        if (!WriteShape(std::array{0, 2, 998, 2}[shape], damagedFile ? "003 half a record\r\n" : "")) return false;
         window = std::make_unique<TFormPMINPUT>(data, context);
         window->show();
         WatchConfirm(Child<QAbstractButton>("ButtonCONFIRM"), nullptr);
@@ -245,9 +248,11 @@ public:
 class AmendSession : public Session {
 public:
     using Session::Session;
-    int Shapes() const override { return 3; }
+    int Shapes() const override { return 4; }
     bool Open(int shape) override {
-        if (!WriteShape(std::array{0, 1, 4}[shape])) return false;
+        // Lines that form no record after record 1, which an amendment must leave where they are.
+        if (!WriteShape(std::array{0, 1, 4, 1}[shape], shape == 3 ? "a note\r\n\r\n002 half\r\n" + RecordFileBytes(3).substr(RecordFileBytes(1).size()) : ""))
+            return false;
         window = std::make_unique<TFormPPAMEND>(data, context);
         window->show();
         WatchConfirm(Child<QAbstractButton>("ButtonCONFIRM"), "MaskEditRECNUM");
@@ -579,7 +584,7 @@ QString RunSequence(std::uint32_t seed, int& steps, int& stores) {
         const QString fault = checker.Step(action);
         if (!fault.isEmpty())
             return QString("seed %1, step %2: %3\n  last steps: %4").arg(seed).arg(step).arg(fault, done.mid(done.size() - 8).join(" | "));
-        if (!session.messages.errors.isEmpty())
+        if (!session.messages.errors.isEmpty() && !session.damagedFile)
             return QString("seed %1, step %2: unexpected error box '%3'\n  last steps: %4")
                 .arg(seed)
                 .arg(step)

@@ -15,6 +15,7 @@
 #include "Records.h"
 #include "Seams.h"
 #include "WindowDriver.h"
+#include "Widgets.h"
 
 using namespace kvx;
 using namespace kvx::testing;
@@ -69,6 +70,10 @@ private slots:
     void failedRewriteLeavesTheFileAsItWas_data();
     void failedRewriteLeavesTheFileAsItWas();
     void staleTemporaryFileNeverLeaks();
+    void amendedButNotFlushedIsSaidAsWhatItIs();
+    void unchangedLongWebsiteKeepsItsBytes();
+    void twoRecordsUnderOneSerialAreNotMerged();
+    void strayLinesAreNamedAndLeftInPlace();
     void skippedBoxStoresNoStaleValue();
     void secondConfirmRewritesTheSameRecord();
     void fullFileOpensAsUsual();
@@ -274,6 +279,86 @@ void TestAmendWindow::staleTemporaryFileNeverLeaks() {
     QVERIFY(f.FileBytes().find("left over") == std::string::npos);
     QCOMPARE(f.Lines().size(), std::size_t(12));
     QVERIFY(!fs::exists(TempFilePath(f.folder())));
+}
+
+// The rename happened; only flushing the folder after it failed.
+void TestAmendWindow::amendedButNotFlushedIsSaidAsWhatItIs() {
+    const FolderFlushFailsAfterRename failing;
+    AmendFixture f;
+    f.shell.context.fileOps = &failing;
+    QVERIFY(f.Open(3));
+    f.ConfirmNumkey();
+    f.LookUp("2");
+    f.Amend("new.example", "newlogin", "newpass");
+    QVERIFY2(f.shell.messages.errors.isEmpty(), qPrintable(f.shell.messages.errors.join('|')));
+    QCOMPARE(f.shell.messages.messages.size(), 1);
+    QVERIFY2(f.shell.messages.messages[0].contains("was amended"), qPrintable(f.shell.messages.messages[0]));
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QVERIFY(f.Button("ButtonNEXT")->isVisible());
+    QCOMPARE(DecipherStored(f.Lines(), 2).password, std::string("newpass"));
+}
+
+// A hand-edited website longer than the box holds, and only the password changed.
+void TestAmendWindow::unchangedLongWebsiteKeepsItsBytes() {
+    AmendFixture f;
+    const std::string longWebsite = "https://" + std::string(112, 'w');
+    QVERIFY(WriteRecordsWithWebsite(f.folder(), 3, kNumkey, f.data.random, 2, longWebsite));
+    QVERIFY(f.OpenWindow());
+    f.ConfirmNumkey();
+    f.LookUp("2");
+    QCOMPARE(f.Field("MaskEdit1")->text().size(), 90);  // the box shows what it can
+    f.PressEnter();                                      // website left as it was
+    f.PressEnter();                                      // login too
+    f.TypeAndEnter("MaskEdit3", "changed!");
+    f.PressEnter();
+    QCOMPARE(f.Lines()[4], "002 " + longWebsite);
+    QCOMPARE(DecipherStored(f.Lines(), 2).password, std::string("changed!"));
+    // An edited website follows the box's rules.
+    QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+    f.LookUp("2");
+    f.TypeAndEnter("MaskEdit1", "short.example");
+    f.PressEnter();
+    f.PressEnter();
+    f.PressEnter();
+    QCOMPARE(f.Lines()[4], std::string("002 short.example"));
+}
+
+void TestAmendWindow::twoRecordsUnderOneSerialAreNotMerged() {
+    AmendFixture f;
+    QVERIFY(WriteRecords(f.folder(), 3, kNumkey, f.data.random));
+    std::string bytes = f.FileBytes();
+    const std::vector<std::string> lines = SplitRecordLines(bytes);
+    for (int i = 4; i < 8; ++i) bytes += lines[std::size_t(i)] + "\r\n";  // record 002 once more, at the end
+    WriteBytes(RecordFilePath(f.folder()), bytes);
+    QVERIFY(f.OpenWindow());
+    f.ConfirmNumkey();
+    f.LookUp("2");
+    f.Amend("x.example", "x", "y");
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QVERIFY2(f.shell.messages.errors[0].contains("lines 5 and 13"), qPrintable(f.shell.messages.errors[0]));
+    QCOMPARE(f.FileBytes(), bytes);
+    QVERIFY(f.window->isVisible());
+}
+
+// Lines between records that form no record: named once, listed around, kept where they are.
+void TestAmendWindow::strayLinesAreNamedAndLeftInPlace() {
+    AmendFixture f;
+    QVERIFY(WriteRecords(f.folder(), 3, kNumkey, f.data.random));
+    std::string bytes = f.FileBytes();
+    const std::size_t afterFirst = bytes.find("002 ");
+    bytes.insert(afterFirst, "a note typed by hand\r\n\r\n001 half a record\r\n");
+    WriteBytes(RecordFilePath(f.folder()), bytes);
+    QVERIFY(f.OpenWindow());
+    const QString note = f.Child<StatusLine>("StatusBar1")->Note();
+    QVERIFY2(note.contains("line 5"), qPrintable(note));
+    f.ConfirmNumkey();
+    QCOMPARE(f.data.RecordLookupTable.size(), std::size_t(3));
+    f.LookUp("1");
+    f.Amend("one.example", "first", "pw1");
+    std::string after = f.FileBytes();
+    // Everything from the stray lines on is byte for byte what it was.
+    QCOMPARE(after.substr(after.find("a note")), bytes.substr(bytes.find("a note")));
+    QCOMPARE(DecipherStored(SplitRecordLines(after.substr(0, after.find("a note"))), 1).login, std::string("first"));
 }
 
 void TestAmendWindow::skippedBoxStoresNoStaleValue() {

@@ -16,6 +16,7 @@
 #include "Seams.h"
 #include "Text1252.h"
 #include "WindowDriver.h"
+#include "Widgets.h"
 
 using namespace kvx;
 using namespace kvx::testing;
@@ -74,6 +75,8 @@ private slots:
     void failedAppendShowsTheReasonAndNoVerification();
     void websiteLeavesOutWhatTheFileCannotHold_data();
     void websiteLeavesOutWhatTheFileCannotHold();
+    void damagedFileTails_data();
+    void damagedFileTails();
     void controlsAndCaptions();
 };
 
@@ -473,6 +476,54 @@ void TestInputWindow::websiteLeavesOutWhatTheFileCannotHold() {
     QCOMPARE(f.Status().startsWith("Line breaks, tabs and characters"), toldSo);
     f.PressEnter();
     QCOMPARE(f.data.capturedWebsite, captured.toStdString());
+}
+
+// Record files as people edit, copy and restore them, through INPUT.
+void TestInputWindow::damagedFileTails_data() {
+    QTest::addColumn<QByteArray>("tail");        // after records 001 and 002
+    QTest::addColumn<bool>("stores");
+    QTest::addColumn<int>("namedLine");          // in the refusal and the status note; 0 for none
+    QTest::newRow("well-formed") << QByteArray() << true << 0;
+    QTest::newRow("short last group") << QByteArray("003 a\r\n003 b\r\n") << false << 9;
+    QTest::newRow("last line no serial") << QByteArray("note\r\n") << false << 9;
+    QTest::newRow("last line a negative serial") << QByteArray("-99 x\r\n") << false << 9;
+    QTest::newRow("serial 000") << QByteArray("000 a\r\n000 b\r\n000 c\r\n000 d\r\n") << false << 9;
+    QTest::newRow("empty lines and lone LF") << QByteArray("\r\n\n") << true << 0;
+    QTest::newRow("no final line end") << QByteArray("-") << true << 0;
+}
+
+void TestInputWindow::damagedFileTails() {
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, stores);
+    QFETCH(int, namedLine);
+    InputFixture f;
+    QVERIFY(WriteRecords(f.folder(), 2, 17, f.data.random));
+    std::string bytes = ReadBytes(RecordFilePath(f.folder()));
+    if (tail == "-")
+        bytes.resize(bytes.size() - 2);
+    else
+        bytes += tail.toStdString();
+    WriteBytes(RecordFilePath(f.folder()), bytes);
+    QVERIFY(f.OpenWindow());
+    const QString note = f.Child<StatusLine>("StatusBar1")->Note();
+    QCOMPARE(note.isEmpty(), namedLine == 0);
+    if (namedLine) QVERIFY2(note.endsWith(QString("line %1").arg(namedLine)), qPrintable(note));
+    f.ConfirmNumkey("17");
+    f.EnterRecord("three.example", "third", "pw3");
+    f.PressEnter();
+    QCOMPARE(f.shell.messages.errors.size(), stores ? 0 : 1);
+    if (stores) {
+        QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+        const std::vector<StoredRecord> records = GroupRecords(f.Lines());
+        QCOMPARE(records.back().serial, 3);
+        QCOMPARE(records.back().website, std::string("three.example"));
+        return;
+    }
+    const QString refusal = f.shell.messages.errors[0];
+    QVERIFY2(refusal.contains("003") && refusal.contains(QString("line %1").arg(namedLine)), qPrintable(refusal));
+    QCOMPARE(ReadBytes(RecordFilePath(f.folder())), bytes);
+    QVERIFY(f.window->isVisible());
+    QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());
 }
 
 void TestInputWindow::controlsAndCaptions() {

@@ -82,6 +82,9 @@ private slots:
     void unusableDataFolderShowsTheReason();
     void endEndsTheProgram();
     void secondInstanceIsRefused();
+    void lockThatCannotBeMadeSaysWhy();
+    void unreadableRecordFileOffersNoAmendOrCheck();
+    void runThatMayNotWriteOffersOnlyCheck();
     void dataFolderFollowsXdgDataHome();
 };
 
@@ -254,9 +257,33 @@ void TestMainWindow::unusableDataFolderShowsTheReason() {
     QVERIFY2(fixture.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))) ||
                  fixture.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(EEXIST))),
              qPrintable(fixture.shell.messages.errors[0]));
-    // The window stays as it was: all three still enabled, and placed.
-    for (const char* name : {"ButtonINPUT", "ButtonAMEND", "ButtonCHECK"}) QVERIFY(fixture.Button(name)->isEnabled());
+    // Nothing can be read there: INPUT (which says why when opened) but no AMEND or CHECK; placed as ever.
+    QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
+    QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
+    QVERIFY(!fixture.Button("ButtonCHECK")->isEnabled());
     QCOMPARE(window.frameGeometry().size(), window.screen()->geometry().size());
+}
+
+void TestMainWindow::unreadableRecordFileOffersNoAmendOrCheck() {
+    MainWindowFixture fixture;
+    fs::create_directories(fixture.folder() / kRecordFileName);  // a folder where the file should be
+    fixture.Open();
+    QCOMPARE(fixture.shell.messages.errors.size(), 1);
+    QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
+    QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
+    QVERIFY(!fixture.Button("ButtonCHECK")->isEnabled());
+}
+
+// Without the single-instance lock this copy only reads.
+void TestMainWindow::runThatMayNotWriteOffersOnlyCheck() {
+    MainWindowFixture fixture;
+    fs::create_directories(fixture.folder());
+    WriteBytes(fixture.folder() / kRecordFileName, OneRecord(1, fixture.data.random));
+    fixture.shell.context.writingRefused = "the lock file cannot be written";
+    fixture.Open();
+    QVERIFY(!fixture.Button("ButtonINPUT")->isEnabled());
+    QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
+    QVERIFY(fixture.Button("ButtonCHECK")->isEnabled());
 }
 
 void TestMainWindow::endEndsTheProgram() {
@@ -270,16 +297,24 @@ void TestMainWindow::endEndsTheProgram() {
 
 void TestMainWindow::secondInstanceIsRefused() {
     testing::TestShell shell;
-    bool heldElsewhere = true;
-    std::unique_ptr<QLockFile> first = LockDataFolder(shell.context.dataFolder, heldElsewhere);
-    QVERIFY(first);
-    QVERIFY(!heldElsewhere);
+    DataFolderLock first = LockDataFolder(shell.context.dataFolder);
+    QVERIFY(first.state == DataFolderLock::State::Held);
+    QVERIFY(first.lock);
     QCOMPARE(ModeOf(shell.context.dataFolder), 0700U);
-    std::unique_ptr<QLockFile> second = LockDataFolder(shell.context.dataFolder, heldElsewhere);
-    QVERIFY(!second);
-    QVERIFY(heldElsewhere);
-    first.reset();
-    QVERIFY(LockDataFolder(shell.context.dataFolder, heldElsewhere));
+    const DataFolderLock second = LockDataFolder(shell.context.dataFolder);
+    QVERIFY(second.state == DataFolderLock::State::HeldElsewhere);
+    QVERIFY(!second.lock);
+    first.lock.reset();
+    QVERIFY(LockDataFolder(shell.context.dataFolder).state == DataFolderLock::State::Held);
+}
+
+void TestMainWindow::lockThatCannotBeMadeSaysWhy() {
+    testing::TestShell shell;
+    fs::create_directories(shell.context.dataFolder.parent_path().parent_path());
+    WriteBytes(shell.context.dataFolder.parent_path(), "not a folder");
+    const DataFolderLock lock = LockDataFolder(shell.context.dataFolder);
+    QVERIFY(lock.state == DataFolderLock::State::Unavailable);
+    QVERIFY(!lock.reason.isEmpty());
 }
 
 void TestMainWindow::dataFolderFollowsXdgDataHome() {

@@ -16,6 +16,7 @@
 
 using namespace kvx;
 using kvx::testing::FailingOps;
+using kvx::testing::FolderFlushFailsAfterRename;
 using kvx::testing::ErrnoOf;
 namespace fs = std::filesystem;
 
@@ -121,23 +122,6 @@ bool SameRecords(const std::vector<StoredRecord>& a, const std::vector<StoredRec
                x.passwordText == y.passwordText;
     });
 }
-
-// Fails every folder flush once the rename has replaced the record file.
-class FolderFlushFailsAfterRename : public FileOps {
-public:
-    int Rename(const char* from, const char* to) const override {
-        renamed_ = true;
-        return FileOps::Rename(from, to);
-    }
-    int SyncFolder(int folderFd) const override {
-        if (!renamed_) return FileOps::SyncFolder(folderFd);
-        errno = EIO;
-        return -1;
-    }
-
-private:
-    mutable bool renamed_ = false;
-};
 
 RecordLines MakeRecord(int serial, std::string_view website, std::string_view login, std::string_view password,
                        int numkey, RandomSource& random) {

@@ -101,13 +101,25 @@ void EndOwnClipboardCopy() {
 }
 
 
-std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolder, bool& heldElsewhere) {
-    heldElsewhere = false;
-    if (CreateDataFolder(dataFolder)) return nullptr;
-    auto lock = std::make_unique<QLockFile>(QString::fromStdString((dataFolder / "KVX.lock").string()));
-    if (lock->tryLock(0)) return lock;
-    heldElsewhere = lock->error() == QLockFile::LockFailedError;
-    return nullptr;
+DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder) {
+    DataFolderLock result;
+    if (FileStatus failed = CreateDataFolder(dataFolder)) {
+        result.reason = QString::fromStdString(failed->Describe());
+        return result;
+    }
+    const QString path = QString::fromStdString((dataFolder / "KVX.lock").string());
+    auto lock = std::make_unique<QLockFile>(path);
+    if (lock->tryLock(0)) {
+        result.state = DataFolderLock::State::Held;
+        result.lock = std::move(lock);
+        return result;
+    }
+    switch (lock->error()) {
+        case QLockFile::LockFailedError: result.state = DataFolderLock::State::HeldElsewhere; break;
+        case QLockFile::PermissionError: result.reason = QStringLiteral("%1 cannot be created: permission denied").arg(path); break;
+        default: result.reason = QStringLiteral("%1 cannot be written (is the disk full?)").arg(path); break;
+    }
+    return result;
 }
 
 

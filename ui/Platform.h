@@ -56,6 +56,8 @@ struct ShellContext {
     Browser& browser;
     // The record file's writes go through these; tests make them fail.
     const FileOps* fileOps = &RealFileOps();
+    // Why this run may not write the record file at all; empty when it may.
+    QString writingRefused;
     // How long a copied login or password stays on the clipboard before "end"
     // replaces it; tests shorten it.
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
@@ -79,11 +81,14 @@ bool ClipboardHoldsOwnCopy();
 // copy made in another program stays.
 void EndOwnClipboardCopy();
 
-// Holds the data folder for this process alone while the result lives. Empty,
-// with heldElsewhere set, when another running instance holds it; empty
-// without it when the lock could not be made at all (the folder's own error
-// then shows at activation).
-std::unique_ptr<QLockFile> LockDataFolder(const std::filesystem::path& dataFolder, bool& heldElsewhere);
+// Holds the data folder for this process alone while the lock lives.
+struct DataFolderLock {
+    enum class State { Held, HeldElsewhere, Unavailable };
+    State state = State::Unavailable;
+    std::unique_ptr<QLockFile> lock;
+    QString reason;  // why the lock could not be made, when Unavailable
+};
+DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder);
 
 // A record's website as the browser gets it, read as a browser's address bar
 // reads it: "http://" and "https://" addresses as typed; a text starting with

@@ -45,6 +45,23 @@ private:
     mutable int writes_ = 0;
 };
 
+// Fails every folder flush once the rename has replaced the record file.
+class FolderFlushFailsAfterRename : public FileOps {
+public:
+    int Rename(const char* from, const char* to) const override {
+        renamed_ = true;
+        return FileOps::Rename(from, to);
+    }
+    int SyncFolder(int folderFd) const override {
+        if (!renamed_) return FileOps::SyncFolder(folderFd);
+        errno = EIO;
+        return -1;
+    }
+
+private:
+    mutable bool renamed_ = false;
+};
+
 inline int ErrnoOf(FailingOps::Step step) {
     switch (step) {
         case FailingOps::Step::Write: return ENOSPC;
