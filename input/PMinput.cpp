@@ -11,6 +11,7 @@
 #include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"
+#include "WipeString.h"
 
 namespace kvx {
 
@@ -27,6 +28,12 @@ TFormPMINPUT::TFormPMINPUT(PPData1& data, ShellContext& context, QWidget* parent
     behaviour_->OnClick(ButtonCONFIRM, [this] { ButtonCONFIRMClick(); });
     behaviour_->OnClick(ButtonNEXT, [this] { ButtonNEXTClick(); });
     behaviour_->OnClick(ButtonDECRYPT, [this] { ButtonDECRYPTClick(); });
+}
+
+// What DECRYPT would show leaves with the window.
+TFormPMINPUT::~TFormPMINPUT() {
+    WipeString(decipheredLogin_);
+    WipeString(decipheredPassword_);
 }
 
 QString TFormPMINPUT::Caption() {

@@ -11,6 +11,7 @@ class TFormPMINPUT : public EntryForm {
 
 public:
     TFormPMINPUT(PPData1& data, ShellContext& context, QWidget* parent = nullptr);
+    ~TFormPMINPUT() override;
 
     static QString Caption();
 

@@ -16,6 +16,7 @@
 #include "Seams.h"
 #include "Text1252.h"
 #include "WindowDriver.h"
+#include "Widgets.h"
 
 using namespace kvx;
 using namespace kvx::testing;
@@ -224,6 +225,11 @@ void TestCheckPanel::strayLinesAreNotListed() {
     f.Show();
     QCOMPARE(f.Child<QPlainTextEdit>("Memo2")->toPlainText().split('\n').size(), 7);
     QCOMPARE(f.ListLines().size(), 4);
+    // Said once, in the status line, by the line number an editor shows (empty lines count).
+    auto* status = f.Child<StatusLine>("StatusBar1");
+    QVERIFY2(status->Note().endsWith("line 9"), qPrintable(status->Note()));
+    f.Click("ButtonCHECKEXIT");
+    QVERIFY(status->Note().isEmpty());
 }
 
 void TestCheckPanel::moreThan999RecordsAreAllListed() {
