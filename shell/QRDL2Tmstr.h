@@ -62,6 +62,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormCreate();
@@ -98,6 +99,8 @@ private:
     void ApplyArrowRule(int serial);
     void StepToRecord(int serial);
     void EnterCompactMode();
+    void FitPanelToWindow();
+    void LeaveCompactMode();
     void ComputeCompactGeometry(int panelTop);
     void SetPanelCaption(const QString& caption);
     void CopyToClipboard(const QLineEdit* box);
@@ -123,6 +126,7 @@ private:
     FormBehaviour* behaviour_ = nullptr;
     std::function<void()> endProgram_;
     bool activatedOnce_ = false;
+    bool compact_ = false;  // the window shows the INTERNET panel alone
 
     // CHECK and INTERNET state; it lives for the whole run.
     std::vector<ListedRecord> ListedRecords;

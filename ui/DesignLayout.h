@@ -36,11 +36,12 @@ const DesignLayout& AmendWindowLayout();
 // listed control the window lacks is skipped.
 void PlaceControls(QWidget* window, const DesignLayout& layout, int screenHeight);
 
-// Gives a window this outer rectangle, its frame included where it has one.
+// Gives a window this outer rectangle, its frame included where it has one;
+// a frame that the window manager makes known later is taken in then.
 void SetOuterGeometry(QWidget* window, const QRect& outer);
 
-// The window takes the whole screen it is on (its frame included, where it has
-// one); returns the screen height to scale by.
+// The window takes the available area of the screen it is on (its frame
+// included, where it has one); returns the screen height to scale by.
 int FillScreen(QWidget* window);
 
 }  // namespace kvx
