@@ -71,6 +71,7 @@ private:
     void BuildCheckPanel();
     void BuildInternetPanel(QWidget* parent);
     void FillParents();
+    void NameControls();
     bool SetMenuStatesFromFile();
 
     // CHECK panel.

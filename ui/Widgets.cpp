@@ -1,20 +1,49 @@
 #include "Widgets.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
+#include "Accessibility.h"
 #include "Look.h"
 
 namespace kvx {
+
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) { InstallAccessibleInterfaces(); }
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    InstallAccessibleInterfaces();
+}
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
+void ClickableLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+}
+
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
+    InstallAccessibleInterfaces();
     setObjectName("StatusBar1");
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setIndent(2);
@@ -24,6 +53,7 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
 void StatusLine::Set(const QString& text) {
     setText(text);
     repaint();
+    AnnounceStatus(this);
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QSize size) {
