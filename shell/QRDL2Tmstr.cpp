@@ -43,9 +43,9 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     BuildMenu();
     BuildNotePage();
     BuildCheckPanel();
-    SetTabChain({ButtonINPUT, ButtonAMEND, ButtonCHECK, ButtonEND, Label1, ButtonCLOSE, Memo1, MaskEdit4, ButtonCONFIRM, Memo2,
-                 MaskEditSERIAL, ButtonWEBSITE, ButtonCOPYWEB, ButtonLOGIN, ButtonPASS, BitBtn1, BitBtn2, ButtonNEXT,
-                 ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
+    SetTabChain({ButtonINPUT, ButtonAMEND, ButtonCHECK, ButtonEND, Label1, ButtonCLOSE, Memo1, MaskEdit4, ButtonCONFIRM,
+                 Memo2, MaskEditSERIAL, ButtonWEBSITE, ButtonCOPYWEB, ButtonLOGIN, ButtonPASS, BitBtn1, BitBtn2,
+                 ButtonNEXT, ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
     NameControls();
     FormCreate();
 }

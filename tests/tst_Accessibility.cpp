@@ -56,7 +56,9 @@ QStringList UnnamedOrShared(QWidget* window) {
     return faults;
 }
 
-QString NameOf(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); }
+QString NameOf(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
 
 }  // namespace
 

@@ -47,13 +47,16 @@ public:
 QAccessibleInterface* ProgramControlInterface(const QString& className, QObject* object) {
     if (className == QLatin1String("kvx::ClickableLabel"))
         return new AccessibleClickableLabel(static_cast<ClickableLabel*>(object));
-    if (className == QLatin1String("kvx::StatusLine")) return new AccessibleStatusLine(static_cast<StatusLine*>(object));
+    if (className == QLatin1String("kvx::StatusLine"))
+        return new AccessibleStatusLine(static_cast<StatusLine*>(object));
     return nullptr;
 }
 
 }  // namespace
 
-void InstallAccessibleInterfaces() { QAccessible::installFactory(&ProgramControlInterface); }
+void InstallAccessibleInterfaces() {
+    QAccessible::installFactory(&ProgramControlInterface);
+}
 
 void AnnounceStatus(QLabel* statusLine) {
     if (statusLine->text().isEmpty() || !statusLine->isVisible()) return;

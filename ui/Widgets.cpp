@@ -3,16 +3,18 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QPainter>
 
 #include "Accessibility.h"
 #include "Look.h"
 
 namespace kvx {
 
-ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) { InstallAccessibleInterfaces(); }
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
+    InstallAccessibleInterfaces();
+}
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     InstallAccessibleInterfaces();
