@@ -23,6 +23,7 @@ TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent
     setWindowTitle(Caption());
     Label6 = MakeLabel(GroupBox1, "Label6", "RECORD NUM");
     MaskEditRECNUM = MakeEdit(GroupBox1, "MaskEditRECNUM", {73, 24});
+    Label6->setBuddy(MaskEditRECNUM);
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->hide();
     RichEdit1->show();
     SetTabChain({ButtonEND, MaskEditRECNUM, MaskEdit1, MaskEdit2, MaskEdit3, ButtonCONFIRM, ButtonNEXT, Memo1, ButtonRESET,

@@ -79,6 +79,20 @@ void EntryForm::BuildControls() {
     Memo2->setPlainText(QStringLiteral("Numkey is never recorded for security. You must use the \n"
                                        "same Numkey to input and check for all records, \n"
                                        "otherwise some or all records will not be correct."));
+    NameControls();
+}
+
+// What assistive technology calls each control: its label or its caption, and
+// a name of its own where a control has neither or shares its caption.
+void EntryForm::NameControls() {
+    Memo1->setAccessibleName("Record file");
+    RichEdit1->setAccessibleName("Record list");
+    Label1->setBuddy(MaskEdit1);
+    Label2->setBuddy(MaskEdit2);
+    Label3->setBuddy(MaskEdit3);
+    Label4->setBuddy(MaskEdit4);
+    ButtonNUMCONFIRM->setAccessibleName("CONFIRM Numkey");
+    Memo2->setAccessibleName("Numkey note");
 }
 
 void EntryForm::showEvent(QShowEvent* event) {

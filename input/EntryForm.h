@@ -88,6 +88,7 @@ protected:
 
 private:
     void BuildControls();
+    void NameControls();
     void FillRawView();
     // Changes only the lines that differ from those shown; false when the view
     // must be filled anew.

@@ -46,13 +46,31 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     BuildMenu();
     BuildNotePage();
     BuildCheckPanel();
-    SetTabChain({ButtonINPUT, ButtonAMEND, ButtonCHECK, ButtonEND, ButtonCLOSE, Memo1, MaskEdit4, ButtonCONFIRM, Memo2,
-                 MaskEditSERIAL, ButtonWEBSITE, ButtonCOPYWEB, ButtonLOGIN, ButtonPASS, BitBtn1, BitBtn2, ButtonNEXT,
-                 ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
+    SetTabChain({ButtonINPUT, ButtonAMEND, ButtonCHECK, ButtonEND, Label1, ButtonCLOSE, Memo1, MaskEdit4, ButtonCONFIRM,
+                 Memo2, MaskEditSERIAL, ButtonWEBSITE, ButtonCOPYWEB, ButtonLOGIN, ButtonPASS, BitBtn1, BitBtn2,
+                 ButtonNEXT, ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
+    NameControls();
     FormCreate();
 }
 
 TFormQRDLmstr::~TFormQRDLmstr() { WipeListedRecords(); }
+
+// What assistive technology calls each control: its label or its caption, and
+// a name of its own where a control has neither.
+void TFormQRDLmstr::NameControls() {
+    Image1->setAccessibleName("Logo (opens NOTE)");
+    Memo1->setAccessibleName("NOTE text");
+    Label4->setBuddy(MaskEdit4);
+    Memo2->setAccessibleName("Record file");
+    RichEdit1->setAccessibleName("Record list");
+    Label2->setBuddy(MaskEditSERIAL);
+    MaskEditSERIAL->setAccessibleName("SELECT serial number");
+    Edit1->setAccessibleName("Website");
+    Edit2->setAccessibleName("Login");
+    Edit3->setAccessibleName("Password");
+    BitBtn1->setAccessibleName(BitBtn1->toolTip());
+    BitBtn2->setAccessibleName(BitBtn2->toolTip());
+}
 
 QString TFormQRDLmstr::Caption() {
     return QStringLiteral("KORVANE RIRUZ VERSION 2.0        (Web site: %1)").arg(QLatin1String(kMakerWebAddress));
@@ -135,6 +153,7 @@ void TFormQRDLmstr::BuildMenu() {
     Label1 = MakeNamed<ClickableLabel>(Panel1, "Label1", QStringLiteral("NOTE"));
     Label1->resize(38, 16);
     Label1->setCursor(Qt::PointingHandCursor);
+    Label1->setFocusPolicy(Qt::TabFocus);  // NOTE is reached from the keyboard too, after the menu's buttons
     connect(Label1, &ClickableLabel::clicked, this, [this] { behaviour_->Guarded([this] { Label1Click(); }); });
 
     ButtonINPUT = MakeButton(Panel1, "ButtonINPUT", "INPUT", {120, 48});
@@ -207,6 +226,10 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
     PaintFieldBackground(Edit1, kYellow);
     Edit2->hide();
     Edit3->hide();
+    // Never shown, so never read out either: assistive technology, which any
+    // program of the session may query, gets no login or password from them.
+    Edit2->setEchoMode(QLineEdit::Password);
+    Edit3->setEchoMode(QLineEdit::Password);
 
     ButtonWEBSITE = MakeHintedButton(GroupBox3, "ButtonWEBSITE", "WEBSITE(F2)", "Click to start IE browser", {90, 25});
     ButtonCOPYWEB =

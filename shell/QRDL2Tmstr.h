@@ -65,6 +65,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormCreate();
@@ -73,6 +74,7 @@ private:
     void BuildCheckPanel();
     void BuildInternetPanel(QWidget* parent);
     void FillParents();
+    void NameControls();
     bool SetMenuStatesFromFile();
     void SetMenuStates(bool holdsRecords);
 
@@ -103,6 +105,8 @@ private:
     void ApplyArrowRule(int serial);
     void StepToRecord(int serial);
     void EnterCompactMode();
+    void FitPanelToWindow();
+    void LeaveCompactMode();
     void ComputeCompactGeometry(int panelTop);
     void SetPanelCaption(const QString& caption);
     void CopyToClipboard(const QLineEdit* box);
@@ -128,6 +132,7 @@ private:
     FormBehaviour* behaviour_ = nullptr;
     std::function<void()> endProgram_;
     bool activatedOnce_ = false;
+    bool compact_ = false;  // the window shows the INTERNET panel alone
 
     // CHECK and INTERNET state; it lives for the whole run.
     std::vector<ListedRecord> ListedRecords;

@@ -134,10 +134,29 @@ FieldExit TFormQRDLmstr::MaskEditSERIALExit() {
 }
 
 // The window shrinks to the panel alone, near where the panel was, so that it
-// can stay beside the browser.
+// can stay beside the browser. The compact size is the whole window's, frame
+// included; the panel then fills the client area, whatever frame the window
+// manager adds (or none), so that no line of the list shows beside or below it.
 void TFormQRDLmstr::EnterCompactMode() {
+    compact_ = true;
     SetOuterGeometry(this, QRect(0, CompactGeometry.top, CompactGeometry.width, CompactGeometry.height));
-    GroupBox3->setGeometry(0, 0, GroupBox3->width(), GroupBox3->height());
+    FitPanelToWindow();
+}
+
+void TFormQRDLmstr::FitPanelToWindow() {
+    GroupBox2->move(0, 0);  // its caption strip would show above the panel
+    GroupBox3->setGeometry(rect().intersected(GroupBox2->rect()));
+}
+
+void TFormQRDLmstr::LeaveCompactMode() {
+    if (!compact_) return;
+    compact_ = false;
+    PlaceControlsFor(data_.storedScreenHeight);
+}
+
+void TFormQRDLmstr::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (compact_) FitPanelToWindow();
 }
 
 bool TFormQRDLmstr::OpenChosenWebsite() {
@@ -231,6 +250,7 @@ void TFormQRDLmstr::ButtonDATACLOSEClick() {
     GroupBox3->hide();
     if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, false);
     data_.storedScreen = FillScreen(this);
+    LeaveCompactMode();
     SetPanelCaption(kPanelTitle);
 }
 

@@ -414,12 +414,16 @@ void TestCheckPanel::compactModeAndBack() {
     const QRect screen = f.window->screen()->geometry();
     QCOMPARE(screen.size(), QSize(800, 800));  // the offscreen platform's screen: scaled by 800 / 800
     f.OpenInternet();
+    const QRect listGroup = f.Child("GroupBox2")->geometry();
     f.Click("ButtonCOPYWEB");
     QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(1).website));
     QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Website copied to clipboard"));
     // width ScaleToScreen(561) + 20, height ScaleToScreen(105) + 50, top ScaleToScreen(400) + 32
     QCOMPARE(f.window->frameGeometry(), QRect(0, 432, 581, 155));
     QCOMPARE(f.Child("GroupBox3")->pos(), QPoint(0, 0));
+    // The panel covers the whole client area: no strip of the list shows beside or below it.
+    QWidget* panel = f.Child("GroupBox3");
+    QCOMPARE(QRect(panel->mapTo(f.window.get(), QPoint(0, 0)), panel->size()), f.window->rect());
     QVERIFY(f.Button("ButtonTOTOP")->isVisible());
     QCOMPARE(f.window->ShortcutMark(Key::F8), 'Y');
     QCOMPARE(f.window->ShortcutMark(Key::F9), 'N');
@@ -432,6 +436,7 @@ void TestCheckPanel::compactModeAndBack() {
 
     f.Click("ButtonDATACLOSE");
     QCOMPARE(f.window->frameGeometry(), screen);
+    QCOMPARE(f.Child("GroupBox2")->geometry(), listGroup);  // the list where it was
 }
 
 void TestCheckPanel::topAndBottom() {

@@ -9,6 +9,8 @@ packages=(
   libbenchmark-dev
   clang locales
   xvfb xdotool xclip libxcb1-dev
+  openbox x11-utils imagemagick python3
+  at-spi2-core python3-pyatspi dbus
   appstream desktop-file-utils dpkg-dev lintian
 )
 

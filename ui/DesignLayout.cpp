@@ -1,9 +1,12 @@
 #include "DesignLayout.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "getSCALE.h"
 
@@ -119,16 +122,71 @@ void PlaceControls(QWidget* window, const DesignLayout& layout, ScreenSize scree
     }
 }
 
+namespace {
+
+QMargins FrameMargins(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return window->isVisible() && handle ? handle->frameMargins() : QMargins();
+}
+
+void ApplyOuterGeometry(QWidget* window, const QRect& outer, const QMargins& frame) {
+    window->move(outer.topLeft());  // a window's position is its frame's
+    window->resize(outer.size().shrunkBy(frame));
+}
+
+// Under X11 a window manager tells the frame it adds only after the window is
+// mapped, so the first geometry given to a new window is its client area's.
+// This keeps the outer rectangle asked for and gives it again once the frame
+// is known or changes. It acts on a change of frame only, never on a move or
+// resize alone, so a user's or window manager's later change stands and no
+// resize loop can start.
+class OuterGeometryKeeper : public QObject {
+public:
+    explicit OuterGeometryKeeper(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+    void Apply(const QRect& outer) {
+        wanted_ = outer;
+        assumed_ = FrameMargins(window_);
+        ApplyOuterGeometry(window_, wanted_, assumed_);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == window_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+            ApplyIfFrameChanged();
+        return false;
+    }
+
+private:
+    void ApplyIfFrameChanged() {
+        if (window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        const QMargins frame = FrameMargins(window_);
+        if (frame == assumed_) return;
+        assumed_ = frame;
+        ApplyOuterGeometry(window_, wanted_, assumed_);
+    }
+
+    QWidget* window_;
+    QRect wanted_;
+    QMargins assumed_;
+};
+
+}  // namespace
+
 void SetOuterGeometry(QWidget* window, const QRect& outer) {
-    // The frame is known once the window is shown; until then there is none.
-    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
-    window->move(outer.topLeft());
-    window->resize(outer.size() - frame);
+    OuterGeometryKeeper* keeper = nullptr;
+    for (QObject* child : window->children())
+        if ((keeper = dynamic_cast<OuterGeometryKeeper*>(child))) break;
+    if (!keeper) keeper = new OuterGeometryKeeper(window);
+    keeper->Apply(outer);
 }
 
 ScreenSize FillScreen(QWidget* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    SetOuterGeometry(window, screen->geometry());
+    SetOuterGeometry(window, screen->availableGeometry());
     return {screen->geometry().width(), screen->geometry().height()};
 }
 

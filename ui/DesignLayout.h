@@ -38,11 +38,12 @@ const DesignLayout& AmendWindowLayout();
 // listed control the window lacks is skipped.
 void PlaceControls(QWidget* window, const DesignLayout& layout, ScreenSize screen);
 
-// Gives a window this outer rectangle, its frame included where it has one.
+// Gives a window this outer rectangle, its frame included where it has one;
+// a frame that the window manager makes known later is taken in then.
 void SetOuterGeometry(QWidget* window, const QRect& outer);
 
-// The window takes the whole screen it is on (its frame included, where it has
-// one); returns the screen size to scale by.
+// The window takes the available area of the screen it is on (its frame
+// included, where it has one); returns the screen size to scale by.
 ScreenSize FillScreen(QWidget* window);
 
 }  // namespace kvx

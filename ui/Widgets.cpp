@@ -1,13 +1,16 @@
 #include "Widgets.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtMath>
 
 #include <algorithm>
 
+#include "Accessibility.h"
 #include "Look.h"
 
 namespace kvx {
@@ -23,12 +26,40 @@ void ClickableLabel::paintEvent(QPaintEvent* event) {
     PaintFocusMark(this);
 }
 
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
+    InstallAccessibleInterfaces();
+}
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    InstallAccessibleInterfaces();
+}
+
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
+void ClickableLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+// The focus outline is drawn in the label's own text colour, which stands out
+// from its background as the text does.
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
+    InstallAccessibleInterfaces();
     setObjectName("StatusBar1");
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PaintBackground(this, kButtonFace);  // a status bar's own face, whatever it lies on
@@ -44,6 +75,7 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
 void StatusLine::Set(const QString& text) {
     setText(text);
     repaint();
+    AnnounceStatus(this);
 }
 
 void StatusLine::SetNote(const QString& note) {

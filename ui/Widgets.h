@@ -12,12 +12,14 @@ class QPushButton;
 
 namespace kvx {
 
-// A label or picture that acts on a click, as the logo and "NOTE" do.
+// A label or picture that acts on a click, as the logo and "NOTE" do. Given a
+// keyboard focus policy, Enter or Space acts as the click, and the focus shows.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    explicit ClickableLabel(QWidget* parent);
+    ClickableLabel(const QString& text, QWidget* parent);
 
 signals:
     void clicked();
@@ -25,6 +27,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A window's one-line status text. Set shows the text and paints it at once,

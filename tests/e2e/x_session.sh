@@ -25,15 +25,17 @@ fail() {
 }
 
 start_x_session() {
-  local display="" n
-  for n in $(seq 91 160); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-  done
-  [ -n "$display" ] || fail "no free X display number"
-  Xvfb ":$display" -screen 0 "${KVX_SCREEN:-1280x800x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  local display=""
+  # The server takes the first free display number itself, so that test runs
+  # started at the same time never share (or race for) one.
+  Xvfb -displayfd 3 -screen 0 "${KVX_SCREEN:-1280x800x24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  for _ in $(seq 100); do
+    display=$(head -n 1 "$work/display" 2>/dev/null)
+    [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
+    sleep 0.1
+  done
+  [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$display"
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The windows as a window manager frames them, in a real X server (Xvfb):
+# - every window, frame included, fills the screen's work area from its first
+#   activation on, never running past the screen's edge;
+# - the compact window (COPY WEB, WEBSITE) shows the INTERNET panel and nothing
+#   else: no pixel of the record list below it;
+# - T keeps the compact window above another program's window, B sends it below.
+# Driven by keys only (xdotool), as a person would.
+# Usage: e2e_frames.sh PROGRAM KVX_WRITE_RECORDS openbox|none WIDTHxHEIGHT
+set -u
+program=$1
+write_records=$2
+manager=$3
+screen_size=$4
+
+needed=(Xvfb xdotool xwininfo xprop import /usr/bin/python3)
+[ "$manager" = openbox ] && needed+=(openbox xmessage)
+for tool in "${needed[@]}"; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (tools/setup-debian.sh installs it)."
+    exit 77
+  fi
+done
+
+KVX_SCREEN="${screen_size}x24"
+source "$(dirname "$0")/x_session.sh"
+start_x_session
+screen_width=${screen_size%x*}
+screen_height=${screen_size#*x}
+pixels="/usr/bin/python3 $(dirname "$0")/window_pixels.py"
+numkey=42
+
+if [ "$manager" = openbox ]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/openbox.log")"
+fi
+
+# The area a window may take: the window manager's work area, else the screen.
+work_area() {
+  local area
+  area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | cut -d, -f1-4 | tr -d ' ' | tr , ' ')
+  echo "${area:-0 0 $screen_width $screen_height}"
+}
+# outer_rect ID: the window's rectangle with its frame: x y width height.
+outer_rect() {
+  local info x y w h extents l=0 r=0 t=0 b=0
+  info=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+  [ -n "$extents" ] && IFS=, read -r l r t b <<<"$extents"
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+# expect_fills_work_area ID WHAT: the window with its frame is the work area.
+expect_fills_work_area() {
+  local outer area
+  for _ in $(seq 30); do
+    outer=$(outer_rect "$1"); area=$(work_area)
+    [ "$outer" = "$area" ] && return 0
+    sleep 0.1
+  done
+  fail "$2, frame included, is at '$outer' (x y width height); the work area is '$area'"
+}
+# expect_panel_only ID WHAT: the window's pixels hold the panel (its yellow box)
+# and no pixel of the record list's blue or maroon lines.
+expect_panel_only() {
+  local shot="$work/compact.ppm" counts listed yellow
+  sleep 0.5
+  import -window "$1" -depth 8 "ppm:$shot" || fail "$2: no screenshot of the window"
+  counts=$($pixels "$shot")
+  listed=$(sed -n 's/.*list=\([0-9]*\).*/\1/p' <<<"$counts")
+  yellow=$(sed -n 's/.*yellow=\([0-9]*\).*/\1/p' <<<"$counts")
+  [ "$yellow" -gt 0 ] || fail "$2: the compact window does not show the panel ($counts)"
+  [ "$listed" -eq 0 ] || { cp "$shot" "${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure}-compact.ppm";
+    fail "$2: the compact window shows $listed pixels in the list's colours ($counts)"; }
+}
+# stacking_index ID: the window's place in the window manager's stacking order, bottom first.
+stacking_index() {
+  xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ' ' | tr , '\n' |
+    grep -n -i "^$(printf '0x%x' "$1")$" | cut -d: -f1
+}
+expect_stacked() {  # expect_stacked above|below ID OTHER WHAT
+  local mine theirs
+  for _ in $(seq 30); do
+    mine=$(stacking_index "$2"); theirs=$(stacking_index "$3")
+    if [ -n "$mine" ] && [ -n "$theirs" ]; then
+      [ "$1" = above ] && [ "$mine" -gt "$theirs" ] && return 0
+      [ "$1" = below ] && [ "$mine" -lt "$theirs" ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "$4: the program's window is not $1 the other window (stacking places $mine and $theirs)"
+}
+
+"$write_records" "$work/data/KVX" 30 "$numkey" || fail "could not write the sample records"
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+main=$(focus_window "Web site:") || exit 1
+
+echo "first activation under '$manager' at $screen_size: every window fills the work area"
+expect_fills_work_area "$main" "the main window"
+key Return                  # INPUT
+input=$(focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY")
+expect_fills_work_area "$input" "the input window"
+key Escape
+sleep 0.5
+focus_window "Web site:" >/dev/null
+key Tab Return              # INPUT -> AMEND
+amend=$(focus_window "AMEND DATA WITH NUMKEY")
+expect_fills_work_area "$amend" "the amend window"
+key Escape
+sleep 0.5
+focus_window "Web site:" >/dev/null
+expect_fills_work_area "$main" "the main window after the modal windows"
+
+echo "compact mode shows the INTERNET panel alone"
+key Tab Return              # AMEND -> CHECK
+typ "$numkey"; key Return Return
+key Tab Return              # INTERNET
+key F3
+expect_panel_only "$main" "COPY WEB(F3)"
+key F6
+expect_fills_work_area "$main" "the main window after CLOSE(F6)"
+key Return                  # INTERNET again: CLOSE(F6) left the focus there
+key F2
+for _ in $(seq 50); do [ -s "$work/opened" ] && break; sleep 0.1; done
+[ -s "$work/opened" ] || fail "WEBSITE(F2) did not reach the browser"
+expect_panel_only "$main" "WEBSITE(F2)"
+
+if [ "$manager" = openbox ]; then
+  echo "T keeps the compact window above another window; B sends it below"
+  compact=$(outer_rect "$main")
+  read -r cx cy _ _ <<<"$compact"
+  xmessage -name kvxother -title kvxother -geometry "500x300+$cx+$cy" "another program" &
+  other=$(timeout 20 xdotool search --sync --onlyvisible --name kvxother | head -n 1)
+  [ -n "$other" ] || fail "the other window did not appear"
+  xdotool windowactivate --sync "$main" 2>/dev/null; sleep 0.5
+  key F8                    # T
+  xdotool windowactivate --sync "$other" 2>/dev/null; sleep 0.5
+  expect_stacked above "$main" "$other" "after T and a click into another program"
+  [ "$(outer_rect "$main")" = "$compact" ] || fail "coming back from another program changed the compact window"
+  xdotool windowactivate --sync "$main" 2>/dev/null; sleep 0.5
+  [ "$(outer_rect "$main")" = "$compact" ] || fail "coming back to the program re-ran its activation"
+  key F9                    # B
+  expect_stacked below "$main" "$other" "after B"
+fi
+
+key F7
+for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$program_pid"
+status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "F7 ended the program with exit code $status"
+echo "1 passed, 0 failed"
