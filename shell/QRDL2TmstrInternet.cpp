@@ -151,7 +151,7 @@ void TFormQRDLmstr::FitPanelToWindow() {
 void TFormQRDLmstr::LeaveCompactMode() {
     if (!compact_) return;
     compact_ = false;
-    PlaceControlsFor(data_.storedScreenHeight);
+    PlaceControlsFor(data_.storedScreen);
 }
 
 void TFormQRDLmstr::resizeEvent(QResizeEvent* event) {

@@ -48,16 +48,6 @@ void ClickableLabel::keyPressEvent(QKeyEvent* event) {
     QLabel::keyPressEvent(event);
 }
 
-// The focus outline is drawn in the label's own text colour, which stands out
-// from its background as the text does.
-void ClickableLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
-    if (!hasFocus()) return;
-    QPainter painter(this);
-    painter.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DotLine));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     InstallAccessibleInterfaces();
     setObjectName("StatusBar1");

@@ -65,7 +65,7 @@ probe names "Web site:" || fail "the main window's controls are not all named ap
 key Tab Tab Tab Tab         # INPUT -> AMEND -> CHECK -> END -> NOTE
 key Return
 probe showing "NOTE text" || fail "Enter on NOTE did not open the NOTE page"
-key Tab Return              # CLOSE
+key Return                  # CLOSE, which takes the focus once the page covers NOTE
 sleep 0.5
 
 echo "input window: names; a complaint is announced"
@@ -97,8 +97,8 @@ typ "999"; key Return
 for _ in $(seq 50); do grep -qxF "notification	$complaint" "$work/shown" && break; sleep 0.1; done
 grep -qxF "notification	$complaint" "$work/shown" ||
   fail "CHECK's complaint was not announced; announced: $(tr '\n\t' '|:' <"$work/shown")"
-key ctrl+a; typ "$numkey"; key Return Return
-key Tab Return              # INTERNET
+typ "$numkey"; key Return Return   # the refused text is selected: typing replaces it
+key Return                  # INTERNET, which has the focus after SHOW
 probe names "Web site:" || fail "the CHECK and INTERNET panels' controls are not all named apart"
 probe unreadable "Login" "user1" || fail "the hidden login box gives the login away"
 probe unreadable "Password" "pw1!" || fail "the hidden password box gives the password away"

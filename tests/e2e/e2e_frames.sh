@@ -122,7 +122,7 @@ expect_fills_work_area "$main" "the main window after the modal windows"
 echo "compact mode shows the INTERNET panel alone"
 key Tab Return              # AMEND -> CHECK
 typ "$numkey"; key Return Return
-key Tab Return              # INTERNET
+key Return                  # INTERNET, which has the focus after SHOW
 key F3
 expect_panel_only "$main" "COPY WEB(F3)"
 key F6

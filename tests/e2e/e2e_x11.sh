@@ -103,9 +103,9 @@ amend=$(focus_window "AMEND DATA WITH NUMKEY") || exit 1
 expect_title "$amend" "KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"
 typ "$numkey"; key Return Return
 typ "2"; key Return
-key ctrl+a; typ "shop.example/new"; key Return
-key ctrl+a; typ "bob"; key Return
-key ctrl+a; typ 'n3wPass!'; key Return
+typ "shop.example/new"; key Return
+typ "bob"; key Return
+typ 'n3wPass!'; key Return
 key Return
 for _ in $(seq 100); do ! cmp -s "$folder/QRDB.txt" "$work/before.txt" && break; sleep 0.1; done
 expect_record 002 "shop.example/new" "bob" 'n3wPass!'
