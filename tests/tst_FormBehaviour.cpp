@@ -111,6 +111,8 @@ private slots:
     void textIsSelectedWhenFocusComesByKeyOrProgram_data();
     void textIsSelectedWhenFocusComesByKeyOrProgram();
     void exitControlActsWhateverTheRuleSays();
+    void clickOnAControlTheRuleHidesDoesNothing_data();
+    void clickOnAControlTheRuleHidesDoesNothing();
     void throwingStepsBecomeErrorBoxes();
     void rulesWorkWhenThePlatformThinksNoWindowActive();
     void heldKeyIsPreviewedOnce();
@@ -363,6 +365,32 @@ void TestFormBehaviour::exitControlActsWhateverTheRuleSays() {
     QTest::mouseClick(form.exit, Qt::LeftButton);
     QCOMPARE(form.exitClicks, 2);
     QCOMPARE(form.ruleRuns, 0);
+}
+
+// Leaving a field may hide the very button that was clicked (the arrow rule
+// of the INTERNET panel does): the click then has nothing left to press.
+void TestFormBehaviour::clickOnAControlTheRuleHidesDoesNothing_data() {
+    QTest::addColumn<bool>("realClick");
+    QTest::newRow("click from the window system") << true;
+    QTest::newRow("press sent to the control") << false;
+}
+
+void TestFormBehaviour::clickOnAControlTheRuleHidesDoesNothing() {
+    QFETCH(bool, realClick);
+    Form form;
+    QVERIFY(form.Ready());
+    form.behaviour->SetExitRule(form.ruled, [&form] {
+        form.button->hide();
+        return FieldExit::Go();
+    });
+    form.ruled->setFocus();
+    if (realClick)
+        form.RealClick(form.button);
+    else
+        QTest::mouseClick(form.button, Qt::LeftButton);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    QCOMPARE(form.buttonClicks, 0);
+    QVERIFY(UserCanReach(QApplication::focusWidget()));
 }
 
 void TestFormBehaviour::throwingStepsBecomeErrorBoxes() {

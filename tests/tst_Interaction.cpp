@@ -41,7 +41,10 @@ constexpr int kNumkey = 42;
 constexpr int kStepsPerSequence = 60;
 constexpr int kShortBudget = 12;  // sequences per window in the test command
 // Seeds that once found a fault; they run every time.
-const std::vector<std::uint32_t> kFixedSeeds = {1, 2, 3};
+const std::vector<std::uint32_t> kFixedSeeds = {
+    1, 2, 3,
+    242435278,  // leaving the serial field hid the arrow button that was clicked, and the click still pressed it
+};
 
 const QString kInvalidCharacter = "Sorry, you have input invalid character";
 const QString kOutOfRange = "Sorry, your input value is out of permitted range";

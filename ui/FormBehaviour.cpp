@@ -251,6 +251,7 @@ bool FormBehaviour::HandlePress(QWidget* receiver) {
         QPointer<QWidget> target = focusAfterPress_;
         focusAfterPress_ = nullptr;
         if (target && UserCanReach(target)) MoveFocus(target, Qt::OtherFocusReason);
+        RepairFocus();
         return true;
     }
     QWidget* field = form_->focusWidget();
@@ -260,6 +261,10 @@ bool FormBehaviour::HandlePress(QWidget* receiver) {
     const FieldExit exit = RunRule(field);
     if (exit.kind == FieldExit::Stay || (exit.kind == FieldExit::MoveTo && exit.target != target)) {
         FollowRule(field, exit, Qt::MouseFocusReason);
+        swallowRelease_ = receiver;
+        return true;
+    }
+    if (!UserCanReach(target)) {  // the rule hid or covered what was clicked
         swallowRelease_ = receiver;
         return true;
     }
@@ -281,7 +286,15 @@ void FormBehaviour::HandleFocusOut(QWidget* field, int reason) {
     QWidget* next = QApplication::focusWidget();  // already set while the focus leaves
     if (next && exitControls_.count(next)) return;
     const FieldExit exit = RunRule(field);
-    if (exit.kind == FieldExit::Proceed) return;
+    if (exit.kind == FieldExit::Proceed) {
+        if (reason == Qt::MouseFocusReason && next && !UserCanReach(next)) {
+            // The rule hid or covered what was clicked: the click no longer has a control to act on.
+            swallowNextPress_ = true;
+            focusAfterPress_ = nullptr;
+            ScheduleFocusRepair();
+        }
+        return;
+    }
     if (exit.kind == FieldExit::MoveTo && exit.target == next) return;  // already there
     QPointer<QWidget> target = exit.kind == FieldExit::MoveTo && UserCanReach(exit.target) ? exit.target : field;
     if (reason == Qt::MouseFocusReason) {
