@@ -16,18 +16,13 @@ write_records=$2
 launcher=/usr/libexec/at-spi-bus-launcher
 registry=/usr/libexec/at-spi2-registryd
 python=/usr/bin/python3
-for tool in Xvfb xdotool dbus-daemon "$launcher" "$registry" "$python"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed (tools/setup-debian.sh installs it)."
-    exit 77
-  fi
-done
+source "$(dirname "$0")/x_session.sh"
+require_tools Xvfb xdotool dbus-daemon "$launcher" "$registry" "$python"
 if ! "$python" -c 'import pyatspi' 2>/dev/null; then
   echo "SKIPPED: python3-pyatspi is not installed (tools/setup-debian.sh installs it)."
   exit 77
 fi
 
-source "$(dirname "$0")/x_session.sh"
 start_x_session
 probe_script="$(dirname "$0")/atspi_probe.py"
 probe() { "$python" "$probe_script" "$@"; }
@@ -103,10 +98,4 @@ probe names "Web site:" || fail "the CHECK and INTERNET panels' controls are not
 probe unreadable "Login" "user1" || fail "the hidden login box gives the login away"
 probe unreadable "Password" "pw1!" || fail "the hidden password box gives the password away"
 
-key F7
-for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$program_pid"
-status=$?
-program_pid=""
-[ "$status" -eq 0 ] || fail "F7 ended the program with exit code $status"
-echo "1 passed, 0 failed"
+end_with_f7

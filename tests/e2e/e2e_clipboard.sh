@@ -10,14 +10,9 @@ program=$1
 peer=$2
 fixture=$3
 
-for tool in Xvfb xdotool xclip; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed, so there is no X server to drive the program in."
-    exit 77
-  fi
-done
-
 source "$(dirname "$0")/x_session.sh"
+require_tools Xvfb xdotool xclip
+
 start_x_session
 folder="$work/data/KVX"
 numkey=5                    # the fixture's record 2 was stored with it

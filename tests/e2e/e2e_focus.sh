@@ -8,14 +8,9 @@ set -u
 program=$1
 records=$2
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed, so there is no X server to drive the program in."
-    exit 77
-  fi
-done
-
 source "$(dirname "$0")/x_session.sh"
+require_tools Xvfb xdotool
+
 KVX_SCREEN=1280x800x24 start_x_session
 folder="$work/data/KVX"
 numkey=42
@@ -24,16 +19,6 @@ numkey=42
 click_at() {  # click_at WINDOW X Y, in the window's own pixels
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.4
-}
-record_count() { "$records" "$folder" "$numkey" 2>/dev/null | wc -l; }
-expect_records() {
-  for _ in $(seq 100); do [ "$(record_count)" -eq "$1" ] && return 0; sleep 0.1; done
-  fail "expected $1 records in the file, found $(record_count)"
-}
-expect_record() {  # expect_record SERIAL WEBSITE LOGIN PASSWORD
-  local line
-  line=$("$records" "$folder" "$numkey" | sed -n "$(( 10#$1 ))p")
-  [ "$line" = "$(printf '%s\t%s\t%s\t%s' "$1" "$2" "$3" "$4")" ] || fail "record $1 reads '$line'"
 }
 expect_no_window() {  # expect_no_window TITLE-PART WHAT
   sleep 1
@@ -87,8 +72,4 @@ click_at "$amend" 930 650   # END
 expect_no_window "AMEND DATA WITH NUMKEY" "END did not leave the amend window"
 
 focus_window "Web site:" >/dev/null
-key F7
-for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "F7 did not end the program"
-program_pid=""
-echo "1 passed, 0 failed"
+end_with_f7

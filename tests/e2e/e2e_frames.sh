@@ -15,15 +15,10 @@ screen_size=$4
 
 needed=(Xvfb xdotool xwininfo xprop import /usr/bin/python3)
 [ "$manager" = openbox ] && needed+=(openbox xmessage)
-for tool in "${needed[@]}"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed (tools/setup-debian.sh installs it)."
-    exit 77
-  fi
-done
+source "$(dirname "$0")/x_session.sh"
+require_tools "${needed[@]}"
 
 KVX_SCREEN="${screen_size}x24"
-source "$(dirname "$0")/x_session.sh"
 start_x_session
 screen_width=${screen_size%x*}
 screen_height=${screen_size#*x}
@@ -151,10 +146,4 @@ if [ "$manager" = openbox ]; then
   expect_stacked below "$main" "$other" "after B"
 fi
 
-key F7
-for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$program_pid"
-status=$?
-program_pid=""
-[ "$status" -eq 0 ] || fail "F7 ended the program with exit code $status"
-echo "1 passed, 0 failed"
+end_with_f7

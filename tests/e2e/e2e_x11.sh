@@ -8,14 +8,9 @@ set -u
 program=$1
 records=$2
 
-for tool in Xvfb xdotool xclip; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed, so there is no X server to drive the program in."
-    exit 77
-  fi
-done
-
 source "$(dirname "$0")/x_session.sh"
+require_tools Xvfb xdotool xclip
+
 start_x_session
 folder="$work/data/KVX"
 numkey=42
@@ -30,16 +25,6 @@ expect_title() {
   local name
   name=$(xdotool getwindowname "$1")
   [ "$name" = "$2" ] || fail "the window is named '$name', expected '$2'"
-}
-record_count() { "$records" "$folder" "$numkey" 2>/dev/null | wc -l; }
-expect_records() {  # expect_records COUNT
-  for _ in $(seq 100); do [ "$(record_count)" -eq "$1" ] && return 0; sleep 0.1; done
-  fail "expected $1 records in the file, found $(record_count)"
-}
-expect_record() {  # expect_record SERIAL WEBSITE LOGIN PASSWORD
-  local line
-  line=$("$records" "$folder" "$numkey" | sed -n "$(( 10#$1 ))p")
-  [ "$line" = "$(printf '%s\t%s\t%s\t%s' "$1" "$2" "$3" "$4")" ] || fail "record $1 reads '$line'"
 }
 
 "$program" >"$work/program.log" 2>&1 &
@@ -127,10 +112,4 @@ key F4
 expect_clipboard "bob" "F4 after the amendment"
 key F5
 expect_clipboard 'n3wPass!' "F5 after the amendment"
-key F7
-for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$program_pid"
-status=$?
-program_pid=""
-[ "$status" -eq 0 ] || fail "F7 ended the program with exit code $status"
-echo "1 passed, 0 failed"
+end_with_f7

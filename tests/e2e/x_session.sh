@@ -62,3 +62,38 @@ focus_window() {
   sleep 0.5
   echo "$id"
 }
+
+# require_tools TOOL...: a missing tool skips the test (exit 77) instead of failing it.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "SKIPPED: $tool is not installed (tools/setup-debian.sh installs it)."
+      exit 77
+    fi
+  done
+}
+
+# The records the program stored, deciphered by the core-only helper in $records
+# with $numkey from the data folder $folder.
+record_count() { "$records" "$folder" "$numkey" 2>/dev/null | wc -l; }
+expect_records() {  # expect_records COUNT
+  for _ in $(seq 100); do [ "$(record_count)" -eq "$1" ] && return 0; sleep 0.1; done
+  fail "expected $1 records in the file, found $(record_count)"
+}
+expect_record() {  # expect_record SERIAL WEBSITE LOGIN PASSWORD
+  local line
+  line=$("$records" "$folder" "$numkey" | sed -n "$(( 10#$1 ))p")
+  [ "$line" = "$(printf '%s\t%s\t%s\t%s' "$1" "$2" "$3" "$4")" ] || fail "record $1 reads '$line'"
+}
+
+# F7 ends the program, which must leave with exit code 0; then the test has passed.
+end_with_f7() {
+  key F7
+  for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$program_pid"
+  local status=$?
+  program_pid=""
+  [ "$status" -eq 0 ] || fail "F7 ended the program with exit code $status"
+  echo "1 passed, 0 failed"
+}
