@@ -9,7 +9,7 @@ packages=(
   libbenchmark-dev
   clang locales
   xvfb xdotool xclip libxcb1-dev
-  openbox x11-utils imagemagick python3
+  openbox x11-utils imagemagick python3 qt6-gtk-platformtheme
   at-spi2-core python3-pyatspi dbus
   appstream desktop-file-utils dpkg-dev lintian
 )

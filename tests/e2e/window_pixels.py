@@ -19,6 +19,11 @@ def near(pixel, colour):
 
 
 def read_ppm(path):
+    return read_ppm_sized(path)[0]
+
+
+def read_ppm_sized(path):
+    """The pixels, row after row, with the image's width and height."""
     data = open(path, "rb").read()
     fields, position = [], 0
     while len(fields) < 4:  # magic, width, height, maximum value
@@ -35,7 +40,7 @@ def read_ppm(path):
         sys.exit(f"{path}: not an 8-bit binary PPM")
     width, height = int(fields[1]), int(fields[2])
     pixels = data[position + 1:position + 1 + width * height * 3]
-    return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
+    return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)], width, height
 
 
 def main():
@@ -48,4 +53,5 @@ def main():
     print(f"list={listed} yellow={yellow} pixels={len(pixels)}")
 
 
-main()
+if __name__ == "__main__":
+    main()
