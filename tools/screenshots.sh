@@ -41,14 +41,14 @@ key Escape
 focus_window "Web site:" >/dev/null
 key Tab Tab Return; typ 7; key Return Return
 shot 4-check-list
-key Tab Return
+key Return                          # INTERNET, which has the focus after SHOW
 shot 5-internet-panel
 key F3
 shot 6-compact-mode
-key F6; key Tab Return
+key F6; key Tab Return              # INTERNET -> EXIT
 
 focus_window "Web site:" >/dev/null
-key Tab Return
+xdotool mousemove 454 224 click 1   # AMEND
 focus_window "AMEND DATA" >/dev/null
 typ 7; key Return Return; typ 2; key Return
 shot 7-amend-window
