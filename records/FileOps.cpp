@@ -1,6 +1,7 @@
 #include "FileOps.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,11 @@ FileError ErrorFromErrno(const std::string& step, int errorNumber) {
 }
 
 int ReadToEnd(int fd, std::string& bytes) {
+    // One allocation for a file of any size, instead of copying a growing
+    // buffer over and over (a damaged file may be hundreds of megabytes).
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(bytes.size() + static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
