@@ -1,6 +1,7 @@
 #include "DesignLayout.h"
 
 #include <QEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QRect>
@@ -135,11 +136,12 @@ void ApplyOuterGeometry(QWidget* window, const QRect& outer, const QMargins& fra
 }
 
 // Under X11 a window manager tells the frame it adds only after the window is
-// mapped, so the first geometry given to a new window is its client area's.
-// This keeps the outer rectangle asked for and gives it again once the frame
-// is known or changes. It acts on a change of frame only, never on a move or
-// resize alone, so a user's or window manager's later change stands and no
-// resize loop can start.
+// mapped, so the first geometry given to a new window is its client area's;
+// and while it maps a window it may still place it by its own rules. This
+// keeps the outer rectangle asked for and gives it again once the frame is
+// known or changes, and, for a short while after each request, when the
+// window manager put the window elsewhere. Later moves and resizes (the
+// user's) stand, and a bounded number of corrections means no resize loop.
 class OuterGeometryKeeper : public QObject {
 public:
     explicit OuterGeometryKeeper(QWidget* window) : QObject(window), window_(window) {
@@ -149,6 +151,8 @@ public:
     void Apply(const QRect& outer) {
         wanted_ = outer;
         assumed_ = FrameMargins(window_);
+        corrections_ = 0;
+        sinceRequest_.start();
         ApplyOuterGeometry(window_, wanted_, assumed_);
     }
 
@@ -156,22 +160,35 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (watched == window_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
-            ApplyIfFrameChanged();
+            KeepWanted();
         return false;
     }
 
 private:
-    void ApplyIfFrameChanged() {
+    static constexpr int kMaxCorrections = 3;
+    static constexpr qint64 kSettleMilliseconds = 2000;
+
+    void KeepWanted() {
         if (window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
         const QMargins frame = FrameMargins(window_);
-        if (frame == assumed_) return;
-        assumed_ = frame;
-        ApplyOuterGeometry(window_, wanted_, assumed_);
+        if (frame != assumed_) {
+            assumed_ = frame;
+            ApplyOuterGeometry(window_, wanted_, assumed_);
+            return;
+        }
+        const bool settling = sinceRequest_.isValid() && sinceRequest_.elapsed() < kSettleMilliseconds;
+        if (settling && corrections_ < kMaxCorrections && window_->isVisible() &&
+            window_->frameGeometry() != wanted_) {
+            ++corrections_;
+            ApplyOuterGeometry(window_, wanted_, assumed_);
+        }
     }
 
     QWidget* window_;
     QRect wanted_;
     QMargins assumed_;
+    int corrections_ = 0;
+    QElapsedTimer sinceRequest_;
 };
 
 }  // namespace
