@@ -135,12 +135,7 @@ bool EntryForm::LoadRawView() {
     return true;
 }
 
-void EntryForm::FillRawView() {
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
-    for (const std::string& line : data_.RecordLineTable) texts << ShownText(line);
-    Memo1->setPlainText(texts.join('\n'));
-}
+void EntryForm::FillRawView() { ShowRawLines(Memo1, data_.RecordLineTable); }
 
 bool EntryForm::UpdateRawView(const std::vector<std::string>& shown) {
     const std::vector<std::string>& lines = data_.RecordLineTable;

@@ -51,31 +51,62 @@ void ForEachLine(std::string_view bytes, Keep&& keep) {
     }
 }
 
-std::vector<LineSpan> LineSpansOf(std::string_view bytes) {
-    std::vector<LineSpan> spans;
-    ForEachLine(bytes, [&spans](const LineSpan& span) { spans.push_back(span); });
-    return spans;
-}
+// The grouping rule and the refusals below read lines through one small
+// interface, Count(), Text(i) and Number(i) (the line's number in the file),
+// so that a window's line table and the bytes a writer has just read under
+// its own open are judged alike.
+
+// The non-empty lines of a file's bytes, where they lie in them.
+class SpannedLines {
+public:
+    explicit SpannedLines(std::string_view bytes) : bytes_(bytes) {
+        ForEachLine(bytes, [this](const LineSpan& span) { spans_.push_back(span); });
+    }
+    std::size_t Count() const { return spans_.size(); }
+    std::string_view Text(std::size_t i) const { return bytes_.substr(spans_[i].begin, spans_[i].end - spans_[i].begin); }
+    std::size_t Number(std::size_t i) const { return spans_[i].number; }
+    const LineSpan& Span(std::size_t i) const { return spans_[i]; }
+
+private:
+    std::string_view bytes_;
+    std::vector<LineSpan> spans_;
+};
+
+// A line table, with the file line numbers of its lines where they are known;
+// otherwise a line is numbered by its place among the non-empty lines.
+class TableLines {
+public:
+    explicit TableLines(const std::vector<std::string>& table, const std::vector<std::size_t>* numbers = nullptr)
+        : table_(table), numbers_(numbers) {}
+    std::size_t Count() const { return table_.size(); }
+    std::string_view Text(std::size_t i) const { return table_[i]; }
+    std::size_t Number(std::size_t i) const { return numbers_ && i < numbers_->size() ? (*numbers_)[i] : i + 1; }
+
+private:
+    const std::vector<std::string>& table_;
+    const std::vector<std::size_t>* numbers_;
+};
 
 // Whether the four lines from `first` on form one record.
-template <typename LineAt>
-bool StartsRecord(std::size_t first, std::size_t count, const LineAt& lineAt) {
-    if (count - first < 4) return false;
-    const std::string_view lead = std::string_view(lineAt(first)).substr(0, kSerialLeadLength);
+template <typename Lines>
+bool StartsRecord(std::size_t first, const Lines& lines) {
+    if (lines.Count() - first < 4) return false;
+    const std::string_view lead = lines.Text(first).substr(0, kSerialLeadLength);
     if (SerialOfLine(lead) == 0) return false;
     for (std::size_t k = 1; k < 4; ++k)
-        if (std::string_view(lineAt(first + k)).substr(0, kSerialLeadLength) != lead) return false;
+        if (lines.Text(first + k).substr(0, kSerialLeadLength) != lead) return false;
     return true;
 }
 
 // The reader's one grouping rule, over any sequence of lines.
-template <typename LineAt>
-LineGrouping GroupLinesBy(std::size_t count, const LineAt& lineAt) {
+template <typename Lines>
+LineGrouping GroupLinesBy(const Lines& lines) {
     LineGrouping grouping;
+    const std::size_t count = lines.Count();
     grouping.recordStarts.reserve(count / 4);
     std::size_t line = 0;
     while (line < count) {
-        if (StartsRecord(line, count, lineAt)) {
+        if (StartsRecord(line, lines)) {
             grouping.recordStarts.push_back(line);
             line += 4;
             continue;
@@ -89,31 +120,31 @@ LineGrouping GroupLinesBy(std::size_t count, const LineAt& lineAt) {
 std::string LineNumberText(std::size_t number) { return "line " + std::to_string(number); }
 
 // The refusals of CheckAppendable, for any sequence of lines.
-template <typename LineAt, typename NumberAt>
-FileStatus CheckAppendableBy(std::size_t count, const LineAt& lineAt, const NumberAt& numberAt, int serial) {
+template <typename Lines>
+FileStatus CheckAppendableBy(const Lines& lines, int serial) {
     const std::string step = "Refused to store record " + FormatSerial(serial);
     if (serial < 1 || serial > kMaxSerial) return FileError{step, "a serial must lie from 1 to 999"};
-    if (count == 0) {
+    if (lines.Count() == 0) {
         if (serial == 1) return std::nullopt;
         return FileError{step, "the record file holds no record, so the first record is 001"};
     }
-    const LineGrouping grouping = GroupLinesBy(count, lineAt);
+    const LineGrouping grouping = GroupLinesBy(lines);
     const std::size_t tail = grouping.recordStarts.empty() ? 0 : grouping.recordStarts.back() + 4;
-    if (tail < count)
-        return FileError{step, "the record file stops being well-formed at " + LineNumberText(numberAt(tail)) +
+    if (tail < lines.Count())
+        return FileError{step, "the record file stops being well-formed at " + LineNumberText(lines.Number(tail)) +
                                    ": its last lines do not form a complete record, so no list would find a "
                                    "record stored after them"};
     const std::size_t lastStart = grouping.recordStarts.back();
-    const int last = SerialOfLine(lineAt(lastStart));
-    const std::string lastPlace = "record " + FormatSerial(last) + " at " + LineNumberText(numberAt(lastStart));
+    const int last = SerialOfLine(lines.Text(lastStart));
+    const std::string lastPlace = "record " + FormatSerial(last) + " at " + LineNumberText(lines.Number(lastStart));
     if (last >= kMaxSerial) return FileError{step, "the record file is full: it ends with " + lastPlace};
     if (serial != last + 1)
         return FileError{step, "the record file ends with " + lastPlace + ", so the next record is " +
                                    FormatSerial(last + 1)};
     for (const std::size_t start : grouping.recordStarts)
-        if (SerialOfLine(lineAt(start)) == serial)
+        if (SerialOfLine(lines.Text(start)) == serial)
             return FileError{step, "the record file holds record " + FormatSerial(serial) + " already, at " +
-                                       LineNumberText(numberAt(start))};
+                                       LineNumberText(lines.Number(start))};
     return std::nullopt;
 }
 
@@ -202,18 +233,17 @@ std::string ListOfLines(const std::vector<std::size_t>& numbers) {
 // that carries the serial replaced, each with its line end, and nothing else
 // touched; empty lines between the four stay where they were.
 FileStatus ComposeRewrite(std::string_view bytes, const RecordLines& amended, std::string& composed) {
-    const std::vector<LineSpan> spans = LineSpansOf(bytes);
-    const auto lineAt = [&](std::size_t i) { return bytes.substr(spans[i].begin, spans[i].end - spans[i].begin); };
+    const SpannedLines lines(bytes);
     std::vector<std::size_t> carriers;
-    for (const std::size_t start : GroupLinesBy(spans.size(), lineAt).recordStarts)
-        if (SerialOfLine(lineAt(start)) == amended.serial) carriers.push_back(start);
+    for (const std::size_t start : GroupLinesBy(lines).recordStarts)
+        if (SerialOfLine(lines.Text(start)) == amended.serial) carriers.push_back(start);
 
     const std::string serialText = FormatSerial(amended.serial);
     const std::string step = "Refused to amend record " + serialText;
     if (carriers.empty()) return FileError{step, "the record file holds no record with that serial"};
     if (carriers.size() > 1) {
         std::vector<std::size_t> places;
-        for (const std::size_t start : carriers) places.push_back(spans[start].number);
+        for (const std::size_t start : carriers) places.push_back(lines.Number(start));
         return FileError{step, "the record file holds " + std::to_string(carriers.size()) + " records " + serialText +
                                    ", at " + ListOfLines(places) +
                                    "; amending would merge them into one, so give each its own serial by hand first"};
@@ -222,7 +252,7 @@ FileStatus ComposeRewrite(std::string_view bytes, const RecordLines& amended, st
     composed.reserve(bytes.size() + 1024);
     std::size_t copied = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-        const LineSpan& old = spans[carriers.front() + k];
+        const LineSpan& old = lines.Span(carriers.front() + k);
         composed.append(bytes.substr(copied, old.begin - copied));
         composed += amended.lines[k];
         composed += kLineEnd;
@@ -299,10 +329,8 @@ RecordLines BuildRecordLines(int serial, std::string_view website, std::string_v
 }
 
 std::vector<std::string> SplitRecordLines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    ForEachLine(bytes,
-                [&](const LineSpan& span) { lines.emplace_back(bytes.substr(span.begin, span.end - span.begin)); });
-    return lines;
+    std::vector<std::size_t> lineNumbers;
+    return SplitRecordLines(bytes, lineNumbers);
 }
 
 std::vector<std::string> SplitRecordLines(std::string_view bytes, std::vector<std::size_t>& lineNumbers) {
@@ -316,11 +344,8 @@ std::vector<std::string> SplitRecordLines(std::string_view bytes, std::vector<st
 }
 
 FileStatus ReadRecordLines(const fs::path& dataFolder, std::vector<std::string>& recordLineTable) {
-    recordLineTable.clear();
-    std::string bytes;
-    if (FileStatus status = ReadWholeFile(RecordFilePath(dataFolder), bytes)) return status;
-    recordLineTable = SplitRecordLines(bytes);
-    return std::nullopt;
+    std::vector<std::size_t> lineNumbers;
+    return ReadRecordLines(dataFolder, recordLineTable, lineNumbers);
 }
 
 FileStatus ReadRecordLines(const fs::path& dataFolder, std::vector<std::string>& recordLineTable,
@@ -344,8 +369,7 @@ int SerialOfLine(std::string_view line) {
 }
 
 LineGrouping GroupLines(const std::vector<std::string>& recordLineTable) {
-    return GroupLinesBy(recordLineTable.size(),
-                        [&](std::size_t i) -> const std::string& { return recordLineTable[i]; });
+    return GroupLinesBy(TableLines(recordLineTable));
 }
 
 std::vector<StoredRecord> GroupRecords(const std::vector<std::string>& recordLineTable) {
@@ -362,9 +386,9 @@ std::vector<StoredRecord> GroupRecords(const std::vector<std::string>& recordLin
 
 std::size_t FirstStrayLine(const std::vector<std::string>& recordLineTable,
                            const std::vector<std::size_t>& lineNumbers) {
-    const LineGrouping grouping = GroupLines(recordLineTable);
-    if (grouping.strayLines == 0) return 0;
-    return grouping.firstStray < lineNumbers.size() ? lineNumbers[grouping.firstStray] : grouping.firstStray + 1;
+    const TableLines lines(recordLineTable, &lineNumbers);
+    const LineGrouping grouping = GroupLinesBy(lines);
+    return grouping.strayLines == 0 ? 0 : lines.Number(grouping.firstStray);
 }
 
 int NextSerial(const std::vector<std::string>& recordLineTable) {
@@ -375,9 +399,7 @@ int NextSerial(const std::vector<std::string>& recordLineTable) {
 
 FileStatus CheckAppendable(const std::vector<std::string>& recordLineTable, const std::vector<std::size_t>& lineNumbers,
                            int serial) {
-    return CheckAppendableBy(
-        recordLineTable.size(), [&](std::size_t i) -> const std::string& { return recordLineTable[i]; },
-        [&](std::size_t i) { return i < lineNumbers.size() ? lineNumbers[i] : i + 1; }, serial);
+    return CheckAppendableBy(TableLines(recordLineTable, &lineNumbers), serial);
 }
 
 FileStatus CreateDataFolder(const fs::path& dataFolder) {
@@ -444,13 +466,7 @@ FileStatus AppendRecord(const fs::path& dataFolder, const RecordLines& record, c
     std::string old;
     FileStatus status = RefuseReadOnly(fd, file, step, info);
     if (!status && ReadToEnd(fd, old) != 0) status = ErrorFromErrno(step, errno);
-    if (!status) {
-        const std::vector<LineSpan> spans = LineSpansOf(old);
-        status = CheckAppendableBy(
-            spans.size(),
-            [&](std::size_t i) { return std::string_view(old).substr(spans[i].begin, spans[i].end - spans[i].begin); },
-            [&](std::size_t i) { return spans[i].number; }, record.serial);
-    }
+    if (!status) status = CheckAppendableBy(SpannedLines(old), record.serial);
     if (status) {
         ::close(fd);
         return status;

@@ -324,10 +324,7 @@ void TFormQRDLmstr::ButtonCHECKClick() {
         return;
     }
     StatusBar1->SetNote(StrayLinesNote(FirstStrayLine(data_.RecordLineTable, data_.RecordLineNumbers)));
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(data_.RecordLineTable.size()));
-    for (const std::string& line : data_.RecordLineTable) lines << ShownText(line);
-    Memo2->setPlainText(lines.join('\n'));
+    ShowRawLines(Memo2, data_.RecordLineTable);
     ShowLastLine(Memo2);
     StatusBar1->Set("Please select from the table");
     PutFocus(MaskEdit4);

@@ -40,7 +40,7 @@ public:
     // menu's enabled states. Runs when the focus comes from another window of
     // the program: at start and when a modal window closes.
     void FormActivate();
-    // The placement alone, for a screen of the given height.
+    // The placement alone, for a screen of the given size.
     void PlaceControlsFor(ScreenSize screen);
 
     // What END does; the program ends at once by default.
@@ -109,7 +109,6 @@ private:
     void LeaveCompactMode();
     void ComputeCompactGeometry(int panelTop);
     void SetPanelCaption(const QString& caption);
-    void CopyToClipboard(const QLineEdit* box);
     void SetMarks(std::initializer_list<ShortcutKey> keys, char mark);
     bool Armed(ShortcutKey key) const { return ShortcutMark(key) == 'Y'; }
     bool OpenChosenWebsite();

@@ -52,11 +52,9 @@ void TFormQRDLmstr::SetPanelCaption(const QString& caption) {
     GroupBox3->repaint();
 }
 
-void TFormQRDLmstr::CopyToClipboard(const QLineEdit* box) { CopySecretToClipboard(box->text()); }
-
 void TFormQRDLmstr::PutEndOnClipboard() {
     Edit2->setText("end");
-    CopyToClipboard(Edit2);
+    CopySecretToClipboard(Edit2->text());
 }
 
 // Shows record n of the list; n counts from 1. Positions beyond the list show

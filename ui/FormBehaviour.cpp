@@ -55,6 +55,12 @@ void SelectWholeText(QWidget* widget, int reason) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && SelectsText(reason)) edit->selectAll();
 }
 
+// Where a rule that did not let the user go sends the focus: its target if
+// the user can reach it, else back to the field.
+QWidget* FocusAfterRule(QWidget* field, const FieldExit& exit) {
+    return exit.kind == FieldExit::MoveTo && UserCanReach(exit.target) ? exit.target : field;
+}
+
 }  // namespace
 
 bool UserCanReach(const QWidget* control) {
@@ -230,7 +236,7 @@ void FormBehaviour::MoveOnLikeTab(QWidget* from, bool forward) {
 // The rule kept the focus or sent it elsewhere; the move that tried to leave
 // has not happened yet.
 void FormBehaviour::FollowRule(QWidget* field, const FieldExit& exit, int reason) {
-    QWidget* target = exit.kind == FieldExit::MoveTo && UserCanReach(exit.target) ? exit.target : field;
+    QWidget* target = FocusAfterRule(field, exit);
     MoveFocus(target, target == field ? Qt::OtherFocusReason : reason);
 }
 
@@ -296,7 +302,7 @@ void FormBehaviour::HandleFocusOut(QWidget* field, int reason) {
         return;
     }
     if (exit.kind == FieldExit::MoveTo && exit.target == next) return;  // already there
-    QPointer<QWidget> target = exit.kind == FieldExit::MoveTo && UserCanReach(exit.target) ? exit.target : field;
+    QPointer<QWidget> target = FocusAfterRule(field, exit);
     if (reason == Qt::MouseFocusReason) {
         // A real click gave the focus away before its press arrives: stop that press.
         swallowNextPress_ = true;

@@ -57,7 +57,7 @@ struct ShellContext {
     // The record file's writes go through these; tests make them fail.
     const FileOps* fileOps = &RealFileOps();
     // Why this run may not write the record file at all; empty when it may.
-    QString writingRefused;
+    QString writingRefused{};
     // How long a copied login or password stays on the clipboard before "end"
     // replaces it; tests shorten it.
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);

@@ -131,6 +131,23 @@ private:
     std::vector<ListLine> filling_;
 };
 
+namespace {
+
+// One record's three lines, each cut to what a view shows. The cut copy is
+// wiped once the line holds its own; the caller's texts stay as they are.
+template <typename Text>
+void AddRecordLines(RecordListModel& model, int serial, std::initializer_list<Text> fields) {
+    const QString lead = SerialLead(serial);
+    const Tone tone = ToneOf(serial);
+    for (const Text& field : fields) {
+        QString shown = ShownText(field);
+        model.AddLine(Joined(lead, shown), tone);
+        WipeText(shown);
+    }
+}
+
+}  // namespace
+
 RecordListView::RecordListView(QWidget* parent) : QListView(parent), model_(new RecordListModel(this)) {
     setModel(model_);
     setItemDelegate(new UniformLineDelegate(this));
@@ -158,23 +175,11 @@ void RecordListView::Start() {
 }
 
 void RecordListView::Add(int serial, std::string_view website, std::string_view login, std::string_view password) {
-    const QString lead = SerialLead(serial);
-    const Tone tone = ToneOf(serial);
-    for (std::string_view field : {website, login, password}) {
-        QString shown = ShownText(field);
-        model_->AddLine(Joined(lead, shown), tone);
-        WipeText(shown);  // the line holds its own copy now
-    }
+    AddRecordLines<std::string_view>(*model_, serial, {website, login, password});
 }
 
 void RecordListView::Add(int serial, const QString& website, const QString& login, const QString& password) {
-    const QString lead = SerialLead(serial);
-    const Tone tone = ToneOf(serial);
-    for (const QString* field : {&website, &login, &password}) {
-        QString shown = ShownText(*field);
-        model_->AddLine(Joined(lead, shown), tone);
-        WipeText(shown);  // only a cut copy of its own; the caller's text stays
-    }
+    AddRecordLines<QString>(*model_, serial, {website, login, password});
 }
 
 void RecordListView::Finish(ListScroll scroll) {

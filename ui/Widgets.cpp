@@ -12,6 +12,7 @@
 
 #include "Accessibility.h"
 #include "Look.h"
+#include "Text1252.h"
 
 namespace kvx {
 namespace {
@@ -113,6 +114,13 @@ void ShowLastLine(QPlainTextEdit* memo) {
     memo->moveCursor(QTextCursor::End);
     memo->moveCursor(QTextCursor::StartOfBlock);
     memo->ensureCursorVisible();
+}
+
+void ShowRawLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) texts << ShownText(line);
+    memo->setPlainText(texts.join('\n'));
 }
 
 void FitLinesToMemo(QPlainTextEdit* memo) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -69,6 +71,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QSize size, int maxLength
 
 // Brings a memo's last line into view, from its start.
 void ShowLastLine(QPlainTextEdit* memo);
+
+// Fills a raw view with the record file's lines, each as a view shows it.
+void ShowRawLines(QPlainTextEdit* memo, const std::vector<std::string>& lines);
 
 // A note of a few short lines, each meant to fill one line of its memo: the
 // font keeps the window's font and height but narrows, and only if that is not
