@@ -10,6 +10,7 @@
 
 #include "DesignLayout.h"
 #include "FormBehaviour.h"
+#include "PastedText.h"
 #include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"
@@ -24,6 +25,7 @@ TFormPPAMEND::TFormPPAMEND(PPData1& data, ShellContext& context, QWidget* parent
     Label6 = MakeLabel(GroupBox1, "Label6", "RECORD NUM");
     MaskEditRECNUM = MakeEdit(GroupBox1, "MaskEditRECNUM", {73, 24});
     Label6->setBuddy(MaskEditRECNUM);
+    BlankLineBreaksInField(MaskEditRECNUM);
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->hide();
     RichEdit1->show();
     SetTabChain({ButtonEND, MaskEditRECNUM, MaskEdit1, MaskEdit2, MaskEdit3, ButtonCONFIRM, ButtonNEXT, Memo1, ButtonRESET,
@@ -104,18 +106,33 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     const RewriteResult rewrite = RewriteRecordFile(context_.dataFolder, lines, *context_.fileOps);
     if (!rewrite.Amended()) {
         ShowFileError(*rewrite.problem);
+        RefusedToAmend(serial, *rewrite.problem);
         return;
     }
     // Amended, but something after the rename failed: say so, as what it is.
     if (rewrite.problem) context_.messages.ShowMessage(this, QString::fromStdString(rewrite.problem->Describe()));
 
     RichEdit1->hide();
-    if (!LoadRawView()) return;
+    if (!LoadRawView())
+        StatusBar1->Set(QString("Record %1 was amended, but the record file could not be read again")
+                            .arg(QString::fromStdString(FormatSerial(serial))));
     ShowVerification(serial, stored);
     ShowInPlace(ButtonNEXT);
     PutFocus(ButtonNEXT);  // Enter goes on to the next amendment
     BuildLookupTable(ListScroll::Keep);  // the amended record stays where the user saw it
     RichEdit1->setVisible(!data_.RecordLineTable.empty());
+}
+
+// The file is as it was before CONFIRM, or as another program left it: the
+// window shows it as it is now, and the user may try again.
+void TFormPPAMEND::RefusedToAmend(int serial, const FileError& error) {
+    if (LoadRawView(OnReadError::StayQuiet)) {
+        BuildLookupTable(ListScroll::Keep);
+        RichEdit1->setVisible(!data_.RecordLineTable.empty());
+    }
+    StatusBar1->Set(QString("Record %1 was not amended: %2")
+                        .arg(QString::fromStdString(FormatSerial(serial)), QString::fromStdString(error.reason)));
+    OfferConfirmAgain();
 }
 
 void TFormPPAMEND::ButtonNEXTClick() {

@@ -24,6 +24,7 @@ private:
     FieldExit MaskEditRECNUMExit();
     void ButtonCONFIRMClick();
     void ButtonNEXTClick();
+    void RefusedToAmend(int serial, const struct FileError& error);
     void BuildLookupTable(ListScroll scroll);
 
     QLabel* Label6 = nullptr;

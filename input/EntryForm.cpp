@@ -118,12 +118,12 @@ bool EntryForm::ShowFileError(const FileError& error) {
     return false;
 }
 
-bool EntryForm::LoadRawView() {
+bool EntryForm::LoadRawView(OnReadError onError) {
     std::vector<std::string> shown = std::move(data_.RecordLineTable);
     if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable, data_.RecordLineNumbers)) {
         Memo1->clear();
         StatusBar1->SetNote({});
-        return ShowFileError(*failed);
+        return onError == OnReadError::ShowBox ? ShowFileError(*failed) : false;
     }
     StatusBar1->SetNote(StrayLinesNote(FirstStrayLine(data_.RecordLineTable, data_.RecordLineNumbers)));
     // After storing or amending a record only a few lines differ from what the
@@ -191,6 +191,13 @@ void EntryForm::ClearBoxesForNext() {
     Label5->hide();
     ButtonNEXT->hide();
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) box->clear();
+}
+
+void EntryForm::OfferConfirmAgain() {
+    Label5->hide();  // a verification shown belongs to an earlier record
+    ShowInPlace(ButtonRESET);
+    ShowInPlace(ButtonCONFIRM);
+    PutFocus(ButtonCONFIRM);
 }
 
 void EntryForm::ButtonRESETClick() {

@@ -40,8 +40,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
     // Fills the record line table and the raw view from the record file; on a
-    // failure shows the error box and returns false.
-    bool LoadRawView();
+    // failure shows the error box (unless told to stay quiet, as after a box
+    // that has just told the user what went wrong) and returns false.
+    enum class OnReadError { ShowBox, StayQuiet };
+    bool LoadRawView(OnReadError onError = OnReadError::ShowBox);
     // Lists every complete record of the line table, deciphered with the
     // confirmed Numkey; fills the lookup table too when one is given.
     void ListRecords(ListScroll scroll, std::vector<LookupEntry>* lookup = nullptr);
@@ -55,6 +57,9 @@ protected:
     Verification ShowVerification(int serial, const StoredFields& stored);
     // Empties the four boxes for the next record, keeping the Numkey value.
     void ClearBoxesForNext();
+    // After a refused store or amendment: CONFIRM and RESET are back, with the
+    // focus on CONFIRM, so the user can try again or correct the fields.
+    void OfferConfirmAgain();
 
     void ButtonRESETClick();
     void ButtonENDClick();

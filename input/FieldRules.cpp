@@ -1,13 +1,12 @@
 #include "FieldRules.h"
 
 #include <algorithm>
-#include <functional>
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 #include "NumkeyCipher.h"
+#include "PastedText.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "getSCALE.h"
@@ -24,30 +23,22 @@ bool FitsWebsiteLine(QChar ch) {
 }
 
 // Leaves out what the website line cannot hold, from a typed or pasted text
-// alike, and says so, instead of refusing the whole paste in silence.
-class WebsiteValidator : public QValidator {
-public:
-    WebsiteValidator(QLineEdit* edit, std::function<void()> leftOut) : QValidator(edit), leftOut_(std::move(leftOut)) {}
-
-    State validate(QString& input, int& position) const override {
-        QString kept;
-        kept.reserve(input.size());
-        int keptBeforeCursor = 0;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            if (!FitsWebsiteLine(input[i])) continue;
-            kept += input[i];
-            if (i < position) ++keptBeforeCursor;
-        }
-        if (kept.size() == input.size()) return Acceptable;
-        input = kept;
-        position = keptBeforeCursor;
-        leftOut_();
-        return Acceptable;
+// alike, and says so, instead of refusing the whole paste in silence. Line
+// breaks and tabs are blanks by then.
+bool LeaveOutUnfit(QString& input, int& position) {
+    QString kept;
+    kept.reserve(input.size());
+    int keptBeforeCursor = 0;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (!FitsWebsiteLine(input[i])) continue;
+        kept += input[i];
+        if (i < position) ++keptBeforeCursor;
     }
-
-private:
-    std::function<void()> leftOut_;
-};
+    if (kept.size() == input.size()) return false;
+    input = kept;
+    position = keptBeforeCursor;
+    return true;
+}
 
 }  // namespace
 
@@ -61,9 +52,12 @@ std::string CapturedBytes(const QString& text) {
 FieldRules::FieldRules(PPData1& data, const EntryControls& controls) : data_(data), controls_(controls) {}
 
 void FieldRules::Install(FormBehaviour& behaviour) {
-    controls_.MaskEdit1->setValidator(new WebsiteValidator(controls_.MaskEdit1, [this] {
-        controls_.StatusBar1->Set("Line breaks, tabs and characters the record file cannot hold were left out");
+    controls_.MaskEdit1->setValidator(new LineBreakValidator(controls_.MaskEdit1, [this](QString& text, int& cursor) {
+        if (!LeaveOutUnfit(text, cursor)) return false;
+        controls_.StatusBar1->Set("Characters the record file cannot hold were left out");
+        return true;
     }));
+    for (QLineEdit* field : {controls_.MaskEdit2, controls_.MaskEdit3, controls_.MaskEdit4}) BlankLineBreaksInField(field);
     behaviour.SetExitRule(controls_.MaskEdit1, [this] { return WebsiteRule(); });
     behaviour.SetExitRule(controls_.MaskEdit2, [this] { return LoginRule(); });
     behaviour.SetExitRule(controls_.MaskEdit3, [this] { return PasswordRule(); });

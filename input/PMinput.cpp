@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "DesignLayout.h"
 #include "FormBehaviour.h"
 #include "RecordFile.h"
@@ -84,14 +86,57 @@ void TFormPMINPUT::ButtonCONFIRMClick() {
     const int serial = lastSerial_ + 1;
     StoredFields stored;
     const RecordLines lines = EncipherCaptured(serial, stored);
-    if (FileStatus failed = AppendRecord(context_.dataFolder, lines, *context_.fileOps)) {
-        ShowFileError(*failed);
+    const FileStatus failed = AppendRecord(context_.dataFolder, lines, *context_.fileOps);
+    if (failed) ShowFileError(*failed);
+    // The file as it is now decides what the window shows next, whatever the
+    // append reported: another program may have added records meanwhile, and
+    // a failure after the write may have left the record in the file.
+    const bool reread = LoadRawView(failed ? OnReadError::StayQuiet : OnReadError::ShowBox);
+    const bool inFile = !failed || (reread && FileEndsWith(lines));
+    if (!inFile) {
+        RefusedToStore(serial, *failed, reread);
         return;
     }
     lastSerial_ = serial;
-
     RichEdit1->hide();
-    if (!LoadRawView()) return;
+    if (failed)
+        StatusBar1->Set(QString("Record %1 is in the file, but it may not be safe on disk")
+                            .arg(QString::fromStdString(FormatSerial(serial))));
+    else if (!reread)
+        StatusBar1->Set(QString("Record %1 was stored, but the record file could not be read again")
+                            .arg(QString::fromStdString(FormatSerial(serial))));
+    ShowStored(serial, stored);
+}
+
+bool TFormPMINPUT::FileEndsWith(const RecordLines& record) const {
+    const std::vector<std::string>& table = data_.RecordLineTable;
+    return table.size() >= record.lines.size() &&
+           std::equal(record.lines.begin(), record.lines.end(), table.end() - record.lines.size());
+}
+
+// Nothing (or no whole record) was written. The next serial is the file's
+// again, so a record another program added meanwhile costs one refusal only,
+// and the user may try again at once.
+void TFormPMINPUT::RefusedToStore(int serial, const FileError& error, bool reread) {
+    if (reread) {
+        lastSerial_ = NextSerial(data_.RecordLineTable) - 1;
+        if (RichEdit1->isVisible()) ListRecords(ListScroll::End);
+    }
+    QString status = QString("Record %1 was not stored: %2")
+                         .arg(QString::fromStdString(FormatSerial(serial)), QString::fromStdString(error.reason));
+    if (lastSerial_ >= kMaxSerial) {
+        StatusBar1->Set(status);
+        Label5->hide();
+        BarStoring();
+        return;
+    }
+    if (lastSerial_ + 1 != serial)
+        status += QString("; CONFIRM stores it as %1").arg(QString::fromStdString(FormatSerial(lastSerial_ + 1)));
+    StatusBar1->Set(status);
+    OfferConfirmAgain();
+}
+
+void TFormPMINPUT::ShowStored(int serial, const StoredFields& stored) {
     const Verification check = ShowVerification(serial, stored);
     decipheredLogin_ = check.deciphered.login;
     decipheredPassword_ = check.deciphered.password;

@@ -24,6 +24,10 @@ private:
     void ButtonNEXTClick();
     void ButtonDECRYPTClick();
     void BarStoring();
+    bool FileEndsWith(const RecordLines& record) const;
+    void RefusedToStore(int serial, const struct FileError& error, bool reread);
+    // Verification, DECRYPT and NEXT for the record just stored.
+    void ShowStored(int serial, const StoredFields& stored);
 
     QPushButton* ButtonDECRYPT = nullptr;
 

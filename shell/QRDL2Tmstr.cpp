@@ -18,6 +18,7 @@
 #include "Look.h"
 #include "PMamend.h"
 #include "PMinput.h"
+#include "PastedText.h"
 #include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"
@@ -189,6 +190,7 @@ void TFormQRDLmstr::BuildCheckPanel() {
     PaintBackground(GroupBox2, InfoBackground());
     Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)");
     MaskEdit4 = MakeEdit(GroupBox2, "MaskEdit4", {36, 24}, 3);
+    BlankLineBreaksInField(MaskEdit4);
     ButtonCONFIRM = MakeButton(GroupBox2, "ButtonCONFIRM", "SHOW", {100, 32});
     ButtonCONFIRM->hide();
     Memo2 = MakeNamed<QPlainTextEdit>(GroupBox2, "Memo2");
@@ -216,6 +218,7 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
 
     Label2 = MakeLabel(GroupBox3, "Label2", "SELECT");
     MaskEditSERIAL = MakeEdit(GroupBox3, "MaskEditSERIAL", {49, 24});
+    BlankLineBreaksInField(MaskEditSERIAL);
     Edit1 = MakeEdit(GroupBox3, "Edit1", {409, 24});
     Edit2 = MakeEdit(GroupBox3, "Edit2", {73, 24});
     Edit3 = MakeEdit(GroupBox3, "Edit3", {89, 24});
@@ -296,12 +299,13 @@ void TFormQRDLmstr::FormActivate() {
     SetMenuStatesFromFile();
 }
 
-// AMEND and CHECK need a record file whose first line holds something; a file
-// that cannot be read offers neither.
+// AMEND and CHECK need a record file that holds something besides empty
+// lines, wherever they stand (an editor may leave one at the top); a file that
+// cannot be read offers neither.
 bool TFormQRDLmstr::SetMenuStatesFromFile() {
-    std::string firstLine;
-    const FileStatus failed = ReadFirstLine(context_.dataFolder, firstLine);
-    SetMenuStates(!failed && !firstLine.empty());
+    std::string bytes;
+    const FileStatus failed = ReadWholeFile(RecordFilePath(context_.dataFolder), bytes);
+    SetMenuStates(!failed && bytes.find_first_not_of("\r\n") != std::string::npos);
     if (failed) context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
     return !failed;
 }
@@ -353,11 +357,16 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
     RichEdit1->show();
     RichEdit1->Start();
     const std::vector<StoredRecord> records = GroupRecords(data_.RecordLineTable);
+    const std::vector<std::size_t> starts = GroupLines(data_.RecordLineTable).recordStarts;
     WipeListedRecords();
     ListedRecords.reserve(records.size());
-    for (const StoredRecord& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const StoredRecord& record = records[i];
         PlainFields plain = DecipherRecordFields(record.serial, checkNumkey_, record.loginText, record.passwordText);
-        ListedRecords.push_back({FromWindows1252(record.website), FromWindows1252(plain.login), FromWindows1252(plain.password)});
+        const std::size_t line =
+            starts[i] < data_.RecordLineNumbers.size() ? data_.RecordLineNumbers[starts[i]] : starts[i] + 1;
+        ListedRecords.push_back({FromWindows1252(record.website), FromWindows1252(plain.login),
+                                 FromWindows1252(plain.password), record.serial, line});
         WipeString(plain.login);
         WipeString(plain.password);
         const ListedRecord& listed = ListedRecords.back();

@@ -59,6 +59,8 @@ public:
         QString website;
         QString login;
         QString password;
+        int serial = 0;
+        std::size_t fileLine = 0;  // of its website line, as an editor numbers it
     };
     const std::vector<ListedRecord>& Listed() const { return ListedRecords; }
 
@@ -104,6 +106,9 @@ private:
     void ShowRecord(int serial);
     void ApplyArrowRule(int serial);
     void StepToRecord(int serial);
+    // The places in the list of the records that carry the serial, in list order.
+    std::vector<int> PlacesOfSerial(int serial) const;
+    void SaySerialLookup(const QString& text);
     void EnterCompactMode();
     void FitPanelToWindow();
     void LeaveCompactMode();
@@ -138,7 +143,11 @@ private:
     int ListedCount = 0;
     std::int32_t checkNumkey_ = 0;
     QString checkNumkeyText_;
+    // The chosen record's place in ListedRecords, from 1; the arrows step by
+    // it. The serial field shows the serial that record carries, which is the
+    // same number unless the file was edited by hand.
     std::int32_t SelectedSerial = 0;
+    bool serialNoteShown_ = false;  // the status line speaks of the last serial typed
     QString chosenWebsite_;
     struct {
         int width = 0;

@@ -7,9 +7,12 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "DesignLayout.h"
 #include "FormBehaviour.h"
 #include "QRDL2Tmstr.h"
+#include "RecordFile.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "getSCALE.h"
@@ -57,11 +60,11 @@ void TFormQRDLmstr::PutEndOnClipboard() {
     CopySecretToClipboard(Edit2->text());
 }
 
-// Shows record n of the list; n counts from 1. Positions beyond the list show
-// empty texts, never another run's records.
-void TFormQRDLmstr::ShowRecord(int serial) {
-    const bool listed = serial >= 1 && static_cast<std::size_t>(serial) <= ListedRecords.size();
-    const ListedRecord record = listed ? ListedRecords[static_cast<std::size_t>(serial - 1)] : ListedRecord{};
+// Shows the record at place n of the list; n counts from 1. Places beyond the
+// list show empty texts, never another run's records.
+void TFormQRDLmstr::ShowRecord(int place) {
+    const bool listed = place >= 1 && static_cast<std::size_t>(place) <= ListedRecords.size();
+    const ListedRecord record = listed ? ListedRecords[static_cast<std::size_t>(place - 1)] : ListedRecord{};
     // The box shows a damaged file's overlong website cut; copies and the
     // browser take the whole text from chosenWebsite_.
     Edit1->setText(ShownText(record.website));
@@ -73,18 +76,19 @@ void TFormQRDLmstr::ShowRecord(int serial) {
     ButtonPASS->show();
 }
 
-void TFormQRDLmstr::ApplyArrowRule(int serial) {
-    if (serial > 1 && serial < ListedCount) {
+// By place in the list: the arrows step in list order.
+void TFormQRDLmstr::ApplyArrowRule(int place) {
+    if (place > 1 && place < ListedCount) {
         BitBtn1->show();
         BitBtn2->show();
         SetMarks({Key::Up, Key::Down}, 'Y');
-    } else if (serial == ListedCount) {
+    } else if (place == ListedCount) {
         BitBtn2->show();
         BitBtn1->hide();
         SetMarks({Key::Down}, 'Y');
         SetMarks({Key::Up}, 'N');
     }
-    if (serial == 1) {
+    if (place == 1) {
         BitBtn2->hide();
         BitBtn1->show();
         SetMarks({Key::Down}, 'N');
@@ -92,13 +96,30 @@ void TFormQRDLmstr::ApplyArrowRule(int serial) {
     }
 }
 
-void TFormQRDLmstr::StepToRecord(int serial) {
-    SelectedSerial = serial;
-    MaskEditSERIAL->setText(QString::number(serial));
-    if (serial >= 1 && serial <= ListedCount) {
-        ShowRecord(serial);
-        ApplyArrowRule(serial);
+// The field shows the serial the record carries.
+void TFormQRDLmstr::StepToRecord(int place) {
+    SelectedSerial = place;
+    if (place >= 1 && place <= ListedCount) {
+        MaskEditSERIAL->setText(QString::number(ListedRecords[static_cast<std::size_t>(place - 1)].serial));
+        ShowRecord(place);
+        ApplyArrowRule(place);
+    } else {
+        MaskEditSERIAL->setText(QString::number(place));
     }
+}
+
+std::vector<int> TFormQRDLmstr::PlacesOfSerial(int serial) const {
+    std::vector<int> places;
+    for (int place = 1; place <= ListedCount; ++place)
+        if (ListedRecords[static_cast<std::size_t>(place - 1)].serial == serial) places.push_back(place);
+    return places;
+}
+
+// What only a hand-edited file gives cause to say: a serial that no listed
+// record carries though the list runs past it, or one that several carry.
+void TFormQRDLmstr::SaySerialLookup(const QString& text) {
+    serialNoteShown_ = !text.isEmpty();
+    StatusBar1->Set(serialNoteShown_ ? text : QString(kChooseSerialText));
 }
 
 void TFormQRDLmstr::ButtonDATAClick() {
@@ -107,8 +128,8 @@ void TFormQRDLmstr::ButtonDATAClick() {
     GroupBox3->show();
     StatusBar1->Set(kChooseSerialText);
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
-    MaskEditSERIAL->setText("1");
     SelectedSerial = 1;
+    MaskEditSERIAL->setText(QString::number(ListedRecords.empty() ? 1 : ListedRecords.front().serial));
     ShowRecord(1);
     ButtonCOPYWEB->show();
     ApplyArrowRule(1);
@@ -118,13 +139,33 @@ void TFormQRDLmstr::ButtonDATAClick() {
     PutFocus(MaskEditSERIAL);  // the next step: choose a record; INTERNET is covered now
 }
 
+// Finds the listed record that carries the typed serial, as AMEND does; in a
+// file the program wrote that is the record at the same place in the list.
 FieldExit TFormQRDLmstr::MaskEditSERIALExit() {
     const std::int32_t serial = LeadingInteger(MaskEditSERIAL->text().toStdString());
-    SelectedSerial = serial;
-    if (serial < 1 || serial > ListedCount) return FieldExit::StayInField();
-    ShowRecord(serial);
+    const std::vector<int> places = PlacesOfSerial(serial);
+    if (places.empty()) {
+        const bool inRange = std::any_of(ListedRecords.begin(), ListedRecords.end(),
+                                         [serial](const ListedRecord& record) { return record.serial > serial; });
+        if (serial >= 1 && inRange)
+            SaySerialLookup(QString("No listed record has serial %1").arg(QString::fromStdString(FormatSerial(serial))));
+        return FieldExit::StayInField();
+    }
+    const int place = places.front();
+    SelectedSerial = place;
+    if (places.size() > 1) {
+        QStringList lines;
+        for (int other : places) lines << QString::number(ListedRecords[static_cast<std::size_t>(other - 1)].fileLine);
+        const QString last = lines.takeLast();
+        SaySerialLookup(QString("%1 records carry serial %2, at lines %3 and %4; shown is the one at line %5")
+                            .arg(places.size())
+                            .arg(QString::fromStdString(FormatSerial(serial)), lines.join(", "), last, lines.front()));
+    } else if (serialNoteShown_) {
+        SaySerialLookup({});
+    }
+    ShowRecord(place);
     ButtonCOPYWEB->show();
-    ApplyArrowRule(serial);
+    ApplyArrowRule(place);
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5}, 'Y');
     SetMarks({Key::F8, Key::F9}, 'N');
     ButtonNEXT->show();

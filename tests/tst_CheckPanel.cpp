@@ -86,6 +86,10 @@ private slots:
     void singleRecordKeepsNextOneShown();
     void serialField_data();
     void serialField();
+    void handEditedFilesChooseBySerial_data();
+    void handEditedFilesChooseBySerial();
+    void arrowsStepInListOrderOverAGap();
+    void pastedSerialAndNumkeyHaveBlanksForLineBreaks();
     void arrowButtonsStepThroughTheList();
     void copiesLeaveTheRightTextOnTheClipboard();
     void compactModeAndBack();
@@ -365,6 +369,119 @@ void TestCheckPanel::serialField() {
     QCOMPARE(f.Child("BitBtn1")->isVisible(), shown != 9);
     QCOMPARE(f.Child("BitBtn2")->isVisible(), shown != 1);
     QCOMPARE(f.window->ShortcutMark(Key::F2), 'Y');
+}
+
+// Record files edited by hand, as in an editor: SELECT finds the listed
+// record that carries the typed serial, whatever its place in the list.
+namespace {
+
+enum class HandEdit { None, Record6Deleted, Record7Twice, EmptyFirstLine };
+
+std::string EditedTwelveRecords(const fs::path& folder, RandomSource& random, HandEdit edit) {
+    if (!WriteRecords(folder, 12, kNumkey, random)) return {};
+    const std::vector<std::string> lines = SplitRecordLines(ReadBytes(RecordFilePath(folder)));
+    std::string bytes = edit == HandEdit::EmptyFirstLine ? "\r\n" : "";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (edit != HandEdit::Record6Deleted || i / 4 != 5) bytes += lines[i] + "\r\n";
+    if (edit == HandEdit::Record7Twice)
+        for (std::size_t i = 24; i < 28; ++i) bytes += lines[i] + "\r\n";
+    WriteBytes(RecordFilePath(folder), bytes);
+    return bytes;
+}
+
+}  // namespace
+
+void TestCheckPanel::handEditedFilesChooseBySerial_data() {
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");  // the sample record shown; 0: refused, the focus stays
+    QTest::addColumn<QString>("status");
+    const QString choose = "Please input the serial number without the heading zeros";
+    QTest::newRow("well-formed, 7") << int(HandEdit::None) << "7" << 7 << choose;
+    QTest::newRow("well-formed, 13") << int(HandEdit::None) << "13" << 0 << choose;
+    QTest::newRow("006 deleted, 7") << int(HandEdit::Record6Deleted) << "7" << 7 << choose;
+    QTest::newRow("006 deleted, 12") << int(HandEdit::Record6Deleted) << "12" << 12 << choose;
+    QTest::newRow("006 deleted, 6") << int(HandEdit::Record6Deleted) << "6" << 0
+                                    << "No listed record has serial 006";
+    QTest::newRow("006 deleted, 13") << int(HandEdit::Record6Deleted) << "13" << 0 << choose;
+    QTest::newRow("007 twice, 7") << int(HandEdit::Record7Twice) << "007" << 7
+                                  << "2 records carry serial 007, at lines 25 and 49; shown is the one at line 25";
+    QTest::newRow("007 twice, 8") << int(HandEdit::Record7Twice) << "8" << 8 << choose;
+    QTest::newRow("empty first line, 12") << int(HandEdit::EmptyFirstLine) << "12" << 12 << choose;
+}
+
+void TestCheckPanel::handEditedFilesChooseBySerial() {
+    QFETCH(int, edit);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    QFETCH(QString, status);
+    CheckFixture f;
+    QVERIFY(!EditedTwelveRecords(f.folder(), f.data.random, HandEdit(edit)).empty());
+    QVERIFY(f.OpenWindow());
+    QVERIFY(f.Button("ButtonCHECK")->isEnabled());
+    QVERIFY(f.Button("ButtonAMEND")->isEnabled());
+    f.OpenInternet();
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("1"));
+    f.Click("BitBtn1");  // record 2 on show before the serial is typed
+    QLineEdit* serial = f.Field("MaskEditSERIAL");
+    serial->setFocus();
+    serial->setText(typed);
+    f.PressEnter();
+    QCOMPARE(f.Status(), status);
+    if (shown == 0) {
+        QCOMPARE(f.Focus(), serial);
+        QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(2).website));
+        return;
+    }
+    QVERIFY(f.Focus() != serial);
+    QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(shown).website));
+    f.Click("ButtonLOGIN");
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(shown).login));
+    f.Click("ButtonPASS");
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(shown).password));
+    QCOMPARE(f.Child<QGroupBox>("GroupBox3")->title(), QString("Pass copied to clipboard"));
+}
+
+void TestCheckPanel::arrowsStepInListOrderOverAGap() {
+    CheckFixture f;
+    QVERIFY(!EditedTwelveRecords(f.folder(), f.data.random, HandEdit::Record6Deleted).empty());
+    QVERIFY(f.OpenWindow());
+    f.OpenInternet();
+    QLineEdit* serial = f.Field("MaskEditSERIAL");
+    serial->setFocus();
+    serial->setText("5");
+    f.PressEnter();
+    f.Click("BitBtn1");
+    QCOMPARE(serial->text(), QString("7"));
+    QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(7).website));
+    f.Click("BitBtn2");
+    QCOMPARE(serial->text(), QString("5"));
+    serial->setFocus();
+    serial->setText("12");
+    f.PressEnter();  // the last of the list, though the 11th listed
+    QVERIFY(!f.Child("BitBtn1")->isVisible());
+    QVERIFY(f.Child("BitBtn2")->isVisible());
+    f.Click("BitBtn2");
+    QCOMPARE(serial->text(), QString("11"));
+}
+
+void TestCheckPanel::pastedSerialAndNumkeyHaveBlanksForLineBreaks() {
+    CheckFixture f;
+    QVERIFY(f.Open(4));
+    f.Click("ButtonCHECK");
+    QGuiApplication::clipboard()->setText("33\n");
+    QTest::keyClick(f.Field("MaskEdit4"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.Field("MaskEdit4")->text(), QString("33 "));
+    f.PressEnter();
+    f.PressEnter();
+    f.Click("ButtonDATA");
+    QLineEdit* serial = f.Field("MaskEditSERIAL");
+    serial->selectAll();
+    QGuiApplication::clipboard()->setText("3\r\n\t");
+    QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(serial->text(), QString("3 "));
+    f.PressEnter();
+    QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(3).website));
 }
 
 void TestCheckPanel::arrowButtonsStepThroughTheList() {

@@ -1,11 +1,15 @@
 #include <QtTest>
 
+#include <QClipboard>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include "FailingOps.h"
 #include "NumkeyCipher.h"
@@ -69,6 +73,8 @@ private slots:
     void threeAmendmentsUnderTheFirstNumkey();
     void failedRewriteLeavesTheFileAsItWas_data();
     void failedRewriteLeavesTheFileAsItWas();
+    void recordGoneMeanwhileIsSaidAndTheListReadAgain();
+    void pastedRecordNumberFindsTheRecord();
     void staleTemporaryFileNeverLeaks();
     void amendedButNotFlushedIsSaidAsWhatItIs();
     void unchangedLongWebsiteKeepsItsBytes();
@@ -244,29 +250,85 @@ void TestAmendWindow::threeAmendmentsUnderTheFirstNumkey() {
     QCOMPARE(DecipherStored(lines, 2).login, SampleRecord(2).login);
 }
 
+// A refused amendment leaves the file as it was, says why in the status line,
+// and offers CONFIRM again; once the cause is gone, CONFIRM amends.
 void TestAmendWindow::failedRewriteLeavesTheFileAsItWas_data() {
-    QTest::addColumn<int>("step");
-    QTest::newRow("write") << int(FailingOps::Step::Write);
-    QTest::newRow("flush") << int(FailingOps::Step::Sync);
-    QTest::newRow("rename") << int(FailingOps::Step::Rename);
+    QTest::addColumn<int>("step");  // -1: the record file is read-only
+    QTest::addColumn<int>("error");
+    QTest::newRow("write") << int(FailingOps::Step::Write) << ENOSPC;
+    QTest::newRow("flush") << int(FailingOps::Step::Sync) << EIO;
+    QTest::newRow("rename") << int(FailingOps::Step::Rename) << EXDEV;
+    QTest::newRow("read-only record file") << -1 << EACCES;
 }
 
 void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
     QFETCH(int, step);
-    const FailingOps failing(static_cast<FailingOps::Step>(step));
+    QFETCH(int, error);
+    const FailingOps failing(static_cast<FailingOps::Step>(std::max(step, 0)));
     AmendFixture f;
-    f.shell.context.fileOps = &failing;
+    if (step >= 0) f.shell.context.fileOps = &failing;
     QVERIFY(f.Open(4));
+    if (step < 0) fs::permissions(RecordFilePath(f.folder()), fs::perms::owner_read);
     const std::string before = f.FileBytes();
     f.ConfirmNumkey();
     f.LookUp("2");
     f.Amend("x", "y", "z");
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
     QCOMPARE(f.shell.messages.errors.size(), 1);
-    QVERIFY(f.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(ErrnoOf(FailingOps::Step(step))))));
+    QVERIFY(f.shell.messages.errors[0].contains(reason));
     QCOMPARE(f.FileBytes(), before);
     QVERIFY(!fs::exists(TempFilePath(f.folder())));
     QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());
     QVERIFY(!f.Button("ButtonNEXT")->isVisible());
+    QVERIFY2(f.Status().startsWith("Record 002 was not amended: ") && f.Status().contains(reason), qPrintable(f.Status()));
+    QVERIFY(f.Button("ButtonRESET")->isVisible());
+    QCOMPARE(f.Focus(), f.Button("ButtonCONFIRM"));
+
+    f.shell.context.fileOps = &RealFileOps();
+    fs::permissions(RecordFilePath(f.folder()), fs::perms::owner_read | fs::perms::owner_write);
+    f.PressEnter();  // CONFIRM again
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QCOMPARE(DecipherStored(f.Lines(), 2).login, std::string("y"));
+}
+
+// Another program changed the file while the window was open: the refusal
+// says so, and the list shows the file as it is now.
+void TestAmendWindow::recordGoneMeanwhileIsSaidAndTheListReadAgain() {
+    AmendFixture f;
+    QVERIFY(f.Open(4));
+    f.ConfirmNumkey();
+    f.LookUp("4");
+    RandomSource random;
+    fs::remove(RecordFilePath(f.folder()));
+    QVERIFY(WriteRecords(f.folder(), 3, kNumkey, random));  // record 004 is gone
+    const std::string before = f.FileBytes();
+    f.Amend("x", "y", "z");
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QVERIFY2(f.Status().startsWith("Record 004 was not amended: the record file holds no record with that serial"),
+             qPrintable(f.Status()));
+    QCOMPARE(f.FileBytes(), before);
+    QCOMPARE(f.ListLines().size(), 1 + 3 * 3);
+    QCOMPARE(f.Child<QPlainTextEdit>("Memo1")->toPlainText().split('\n').size(), 12);
+}
+
+// A pasted record number, and a paste in any box, has its line breaks and
+// tabs as blanks.
+void TestAmendWindow::pastedRecordNumberFindsTheRecord() {
+    AmendFixture f;
+    QVERIFY(f.Open(4));
+    f.ConfirmNumkey();
+    QLineEdit* number = f.Field("MaskEditRECNUM");
+    QGuiApplication::clipboard()->setText("3\r\n\t");
+    QTest::keyClick(number, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(number->text(), QString("3 "));
+    f.PressEnter();
+    QCOMPARE(f.Focus(), f.Field("MaskEdit1"));
+    QCOMPARE(f.Field("MaskEdit1")->text(), QString::fromStdString(SampleRecord(3).website));
+    QGuiApplication::clipboard()->setText("new\tsite\n");
+    QTest::keyClick(f.Field("MaskEdit1"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f.Field("MaskEdit1"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.Field("MaskEdit1")->text(), QString("new site "));
 }
 
 void TestAmendWindow::staleTemporaryFileNeverLeaks() {

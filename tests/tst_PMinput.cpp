@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "FailingOps.h"
 #include "NumkeyCipher.h"
 #include "PMinput.h"
 #include "PPData1.h"
@@ -47,6 +51,26 @@ struct InputFixture : WindowDriver<TFormPMINPUT> {
     }
 };
 
+// The flush fails, and so does the cut-back after it: the descriptor the
+// append goes on with is swapped for a read-only one to the same file, which
+// no truncation can change, as a device that fails every write would.
+class CutBackFails : public FileOps {
+public:
+    explicit CutBackFails(fs::path file) : file_(std::move(file)) {}
+    int Sync(int fd) const override {
+        const int readOnly = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (readOnly >= 0) {
+            ::dup2(readOnly, fd);
+            ::close(readOnly);
+        }
+        errno = EIO;
+        return -1;
+    }
+
+private:
+    fs::path file_;
+};
+
 }  // namespace
 
 class TestInputWindow : public QObject {
@@ -72,7 +96,11 @@ private slots:
     void endLeavesWhateverTheNumkeyHolds();
     void skippedFieldStoresNoStaleValue();
     void storingAgainWithoutNextKeysTheNewSerial();
-    void failedAppendShowsTheReasonAndNoVerification();
+    void refusedStoreSaysWhyAndOffersConfirmAgain_data();
+    void refusedStoreSaysWhyAndOffersConfirmAgain();
+    void recordLeftByAFailedCutBackIsReadAgain();
+    void pastedLineBreaksBecomeBlanksInEveryField_data();
+    void pastedLineBreaksBecomeBlanksInEveryField();
     void websiteLeavesOutWhatTheFileCannotHold_data();
     void websiteLeavesOutWhatTheFileCannotHold();
     void damagedFileTails_data();
@@ -422,22 +450,148 @@ void TestInputWindow::storingAgainWithoutNextKeysTheNewSerial() {
     QCOMPARE(back.password, std::string("pass-b"));
 }
 
-void TestInputWindow::failedAppendShowsTheReasonAndNoVerification() {
+enum class StoreFault { FileRemoved, ReadOnly, FlushFails, AnotherProgramAppended };
+
+// Every way a CONFIRM can be refused: the status line says why nothing was
+// written, CONFIRM is offered again, and once the cause is gone (or, for a
+// record another program added, at once) the next CONFIRM stores the record.
+void TestInputWindow::refusedStoreSaysWhyAndOffersConfirmAgain_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("storedAs");
+    QTest::newRow("record file removed") << int(StoreFault::FileRemoved) << QString::fromLocal8Bit(std::strerror(ENOENT))
+                                         << 3;
+    QTest::newRow("read-only record file") << int(StoreFault::ReadOnly) << QString::fromLocal8Bit(std::strerror(EACCES))
+                                           << 3;
+    QTest::newRow("flush fails") << int(StoreFault::FlushFails) << QString::fromLocal8Bit(std::strerror(EIO)) << 3;
+    QTest::newRow("another program appended a record")
+        << int(StoreFault::AnotherProgramAppended) << QString("so the next record is 004") << 4;
+}
+
+void TestInputWindow::refusedStoreSaysWhyAndOffersConfirmAgain() {
+    QFETCH(int, fault);
+    QFETCH(QString, reason);
+    QFETCH(int, storedAs);
+    const FailingOps failingFlush(FailingOps::Step::Sync);
     InputFixture f;
     QVERIFY(f.Open(2));
     f.ConfirmNumkey("7");
-    f.EnterRecord("x", "y", "z");
-    fs::remove(RecordFilePath(f.folder()));
+    f.EnterRecord("three.example", "third", "pw3");
+    const fs::path file = RecordFilePath(f.folder());
+    switch (StoreFault(fault)) {
+        case StoreFault::FileRemoved: fs::remove(file); break;
+        case StoreFault::ReadOnly: fs::permissions(file, fs::perms::owner_read); break;
+        case StoreFault::FlushFails: f.shell.context.fileOps = &failingFlush; break;
+        case StoreFault::AnotherProgramAppended: {
+            RandomSource random;
+            QVERIFY(WriteRecords(f.folder() / "other", 3, 7, random));
+            const std::vector<std::string> other = SplitRecordLines(ReadBytes(RecordFilePath(f.folder() / "other")));
+            std::string third;
+            for (std::size_t i = 8; i < 12; ++i) third += other[i] + "\r\n";
+            WriteBytes(file, ReadBytes(file) + third);
+            break;
+        }
+    }
+    const std::string before = fs::exists(file) ? ReadBytes(file) : std::string();
+    f.PressEnter();  // CONFIRM
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QVERIFY2(f.shell.messages.errors[0].contains(reason), qPrintable(f.shell.messages.errors[0]));
+    QVERIFY2(f.Status().startsWith("Record 003 was not stored: ") && f.Status().contains(reason), qPrintable(f.Status()));
+    QCOMPARE(f.Status().endsWith("CONFIRM stores it as 004"), storedAs == 4);
+    QCOMPARE(fs::exists(file) ? ReadBytes(file) : std::string(), before);
+    QVERIFY(!f.Child<QLabel>("Label5")->isVisible());
+    QVERIFY(f.Button("ButtonRESET")->isVisible());
+    QCOMPARE(f.Focus(), f.Button("ButtonCONFIRM"));
+    // The raw view shows the file as it is now.
+    QCOMPARE(f.Child<QPlainTextEdit>("Memo1")->toPlainText().split('\n').size(), fs::exists(file) ? int(f.Lines().size()) : 1);
+
+    switch (StoreFault(fault)) {
+        case StoreFault::FileRemoved: QVERIFY(WriteRecords(f.folder(), 2, 17, f.data.random)); break;
+        case StoreFault::ReadOnly: fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); break;
+        case StoreFault::FlushFails: f.shell.context.fileOps = &RealFileOps(); break;
+        case StoreFault::AnotherProgramAppended: break;
+    }
+    f.PressEnter();  // CONFIRM again
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    const std::vector<StoredRecord> records = GroupRecords(f.Lines());
+    QCOMPARE(records.size(), std::size_t(storedAs));
+    QCOMPARE(records.back().serial, storedAs);
+    QCOMPARE(records.back().website, std::string("three.example"));
+    const PlainFields back = DecipherRecordFields(storedAs, 7, records.back().loginText, records.back().passwordText);
+    QCOMPARE(back.login, std::string("third"));
+    QCOMPARE(back.password, std::string("pw3"));
+}
+
+// The flush fails and so does the cut-back after it: the record stays in the
+// file. The window reads the file again and goes on from what it holds, so
+// the next record takes the serial after it.
+void TestInputWindow::recordLeftByAFailedCutBackIsReadAgain() {
+    InputFixture f;
+    QVERIFY(f.Open(2));
+    const CutBackFails failing(RecordFilePath(f.folder()));
+    f.ConfirmNumkey("7");
+    f.EnterRecord("three.example", "third", "pw3");
+    f.shell.context.fileOps = &failing;
+    f.PressEnter();
+    f.shell.context.fileOps = &RealFileOps();
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QVERIFY(f.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(EIO))));
+    QCOMPARE(GroupRecords(f.Lines()).size(), std::size_t(3));  // the cut-back did fail
+    QCOMPARE(f.Status(), QString("Record 003 is in the file, but it may not be safe on disk"));
+    QVERIFY(f.Child<QPlainTextEdit>("Memo1")->toPlainText().split('\n').last().startsWith("003 "));
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QCOMPARE(f.Focus(), f.Button("ButtonNEXT"));
+    f.PressEnter();  // NEXT
+    f.EnterRecord("four.example", "fourth", "pw4");
     f.PressEnter();
     QCOMPARE(f.shell.messages.errors.size(), 1);
-    QVERIFY(f.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
-    QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());
-    QVERIFY(!fs::exists(RecordFilePath(f.folder())));
-    // Once the file is back, the same record goes in under the serial that failed.
-    QVERIFY(WriteRecords(f.folder(), 2, 17, f.data.random));
-    f.TypeAndEnter("MaskEdit3", "z");
+    const std::vector<StoredRecord> records = GroupRecords(f.Lines());
+    QCOMPARE(records.size(), std::size_t(4));
+    QCOMPARE(records.back().serial, 4);
+    QCOMPARE(records.back().website, std::string("four.example"));
+}
+
+// A one-line field turns each run of pasted line breaks and tabs into one
+// blank; what the field's rule then makes of it is its own rule's business.
+void TestInputWindow::pastedLineBreaksBecomeBlanksInEveryField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("status");  // after leaving the field
+    // Pasted where the cursor stands (the |) in a text already there; a "!" typed
+    // next lands behind what was pasted.
+    QTest::newRow("website, in the middle") << "MaskEdit1" << "ab|cd" << "x\r\ny" << "abx y!cd" << "Please input Login";
+    QTest::newRow("login") << "MaskEdit2" << "|" << "first\r\n\tsecond" << "first second!"
+                           << "Sorry, you have input invalid character";
+    QTest::newRow("password") << "MaskEdit3" << "|" << "pw\t1" << "pw 1!" << "Sorry, you have input invalid character";
+    QTest::newRow("Numkey") << "MaskEdit4" << "|" << "7\r\n" << "7 !" << "Press CONFIRM to proceed";
+}
+
+void TestInputWindow::pastedLineBreaksBecomeBlanksInEveryField() {
+    QFETCH(QString, field);
+    QFETCH(QString, existing);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(QString, status);
+    InputFixture f;
+    QVERIFY(f.Open());
+    if (field != "MaskEdit4") {
+        f.ConfirmNumkey("7");
+        if (field != "MaskEdit1") f.TypeAndEnter("MaskEdit1", "site.example");
+        if (field == "MaskEdit3") f.TypeAndEnter("MaskEdit2", "login");
+    }
+    QLineEdit* box = f.Field(qPrintable(field));
+    box->setFocus();
+    box->setText(QString(existing).remove('|'));
+    box->setCursorPosition(int(existing.indexOf('|')));
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(box, "!");
+    QCOMPARE(box->text(), shown);
     f.PressEnter();
-    QCOMPARE(GroupRecords(f.Lines()).back().serial, 3);
+    QCOMPARE(f.Status(), status);
 }
 
 void TestInputWindow::websiteLeavesOutWhatTheFileCannotHold_data() {
@@ -449,8 +603,11 @@ void TestInputWindow::websiteLeavesOutWhatTheFileCannotHold_data() {
     QTest::newRow("Windows-1252 letters") << QString::fromUtf8("caf\u00e9 \u20ac") << false
                                           << QString::fromUtf8("caf\u00e9 \u20ac") << QByteArray("caf\xe9 \x80") << false;
     QTest::newRow("typed CJK") << QString::fromUtf8("a\u6f22b") << false << "ab" << QByteArray("ab") << true;
-    QTest::newRow("pasted line break") << "line1\r\nline2" << true << "line1line2" << QByteArray("line1line2") << true;
-    QTest::newRow("pasted tab") << "tab\there" << true << "tabhere" << QByteArray("tabhere") << true;
+    QTest::newRow("pasted line break") << "line1\r\nline2" << true << "line1 line2" << QByteArray("line1 line2") << false;
+    QTest::newRow("pasted tab") << "line2\tx" << true << "line2 x" << QByteArray("line2 x") << false;
+    QTest::newRow("pasted run of breaks and tabs") << "a\r\n\t\n\rb\u2028c" << true << "a b c" << QByteArray("a b c")
+                                                   << false;
+    QTest::newRow("pasted tab and CJK") << QString::fromUtf8("a\t\u6f22b") << true << "a b" << QByteArray("a b") << true;
 }
 
 void TestInputWindow::websiteLeavesOutWhatTheFileCannotHold() {
@@ -473,7 +630,7 @@ void TestInputWindow::websiteLeavesOutWhatTheFileCannotHold() {
         }
     }
     QCOMPARE(website->text(), kept);
-    QCOMPARE(f.Status().startsWith("Line breaks, tabs and characters"), toldSo);
+    QCOMPARE(f.Status() == "Characters the record file cannot hold were left out", toldSo);
     f.PressEnter();
     QCOMPARE(f.data.capturedWebsite, captured.toStdString());
 }

@@ -71,8 +71,8 @@ class TestMainWindow : public QObject {
 
 private slots:
     void firstStartCreatesFolderAndEmptyFile();
-    void menuStatesFollowTheFirstLine_data();
-    void menuStatesFollowTheFirstLine();
+    void menuStatesFollowWhatTheFileHolds_data();
+    void menuStatesFollowWhatTheFileHolds();
     void closingTheInputWindowAfterAStoredRecordEnablesTheMenu();
     void placementFollowsTheScreenHeight_data();
     void placementFollowsTheScreenHeight();
@@ -102,18 +102,20 @@ void TestMainWindow::firstStartCreatesFolderAndEmptyFile() {
     QVERIFY(fixture.shell.messages.errors.isEmpty());
 }
 
-void TestMainWindow::menuStatesFollowTheFirstLine_data() {
+void TestMainWindow::menuStatesFollowWhatTheFileHolds_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("recordsUsable");
     RandomSource random;
     const QByteArray record = QByteArray::fromStdString(OneRecord(1, random));
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("a record") << record << true;
-    QTest::newRow("empty first line, records after it") << QByteArray("\r\n") + record << false;
+    QTest::newRow("empty first line, records after it") << QByteArray("\r\n") + record << true;
+    QTest::newRow("empty lines, then a record") << QByteArray("\n\r\r\n") + record << true;
+    QTest::newRow("empty lines only") << QByteArray("\r\n\n\r") << false;
     QTest::newRow("first line only") << QByteArray("x") << true;
 }
 
-void TestMainWindow::menuStatesFollowTheFirstLine() {
+void TestMainWindow::menuStatesFollowWhatTheFileHolds() {
     QFETCH(QByteArray, contents);
     QFETCH(bool, recordsUsable);
     MainWindowFixture fixture;

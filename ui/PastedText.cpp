@@ -1,0 +1,58 @@
+#include "PastedText.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace kvx {
+namespace {
+
+bool BreaksLine(QChar ch) {
+    switch (ch.unicode()) {
+        case u'\t':
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
+        case 0x0085:  // next line
+        case 0x2028:  // line separator
+        case 0x2029:  // paragraph separator
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+QString BlankLineBreaks(const QString& text) {
+    if (std::none_of(text.begin(), text.end(), BreaksLine)) return text;
+    QString blanked;
+    blanked.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!BreaksLine(text[i])) {
+            blanked += text[i];
+            continue;
+        }
+        blanked += u' ';
+        while (i + 1 < text.size() && BreaksLine(text[i + 1])) ++i;
+    }
+    return blanked;
+}
+
+LineBreakValidator::LineBreakValidator(QLineEdit* edit, Then then) : QValidator(edit), then_(std::move(then)) {}
+
+QValidator::State LineBreakValidator::validate(QString& input, int& position) const {
+    const QString blanked = BlankLineBreaks(input);
+    if (blanked.size() != input.size()) {
+        // The cursor stays behind what was pasted: what is left before it.
+        position = static_cast<int>(BlankLineBreaks(input.left(position)).size());
+        input = blanked;
+    }
+    if (then_) then_(input, position);
+    return Acceptable;
+}
+
+void BlankLineBreaksInField(QLineEdit* edit) { edit->setValidator(new LineBreakValidator(edit)); }
+
+}  // namespace kvx
