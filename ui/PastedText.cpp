@@ -44,7 +44,7 @@ LineBreakValidator::LineBreakValidator(QLineEdit* edit, Then then) : QValidator(
 
 QValidator::State LineBreakValidator::validate(QString& input, int& position) const {
     const QString blanked = BlankLineBreaks(input);
-    if (blanked.size() != input.size()) {
+    if (blanked != input) {
         // The cursor stays behind what was pasted: what is left before it.
         position = static_cast<int>(BlankLineBreaks(input.left(position)).size());
         input = blanked;
