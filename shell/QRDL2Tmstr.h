@@ -103,9 +103,9 @@ private:
     void ButtonDATACLOSEClick();
     void ButtonENDBClick();
     void ConnectInternetPanel();
-    void ShowRecord(int serial);
-    void ApplyArrowRule(int serial);
-    void StepToRecord(int serial);
+    void ShowRecord(int place);
+    void ApplyArrowRule(int place);
+    void StepToRecord(int place);
     // The places in the list of the records that carry the serial, in list order.
     std::vector<int> PlacesOfSerial(int serial) const;
     void SaySerialLookup(const QString& text);
