@@ -9,15 +9,19 @@
 #include <sstream>
 
 #include "FailingOps.h"
+#include "FileChecks.h"
 #include "NumkeyCipher.h"
 #include "PPData1.h"
 #include "RecordFile.h"
+#include "StepOps.h"
 #include "getSCALE.h"
 
 using namespace kvx;
 using kvx::testing::FailingOps;
 using kvx::testing::FolderFlushFailsAfterRename;
 using kvx::testing::ErrnoOf;
+using kvx::testing::RunInChild;
+using kvx::testing::StepOps;
 namespace fs = std::filesystem;
 
 namespace {
@@ -180,12 +184,21 @@ private slots:
     void readOnlyRecordFileIsRefused_data();
     void readOnlyRecordFileIsRefused();
     void folderFlushFailureAfterRenameIsAWarning();
+    void amendmentSurvivesAFaultAtEveryStep_data();
+    void amendmentSurvivesAFaultAtEveryStep();
+    void appendSurvivesAFaultAtEveryStep_data();
+    void appendSurvivesAFaultAtEveryStep();
+    void failedCutBackSaysTheRecordMayBeInTheFile();
 
     void fixtureFileStillDeciphers();
 
 private:
     fs::path folder() const { return fs::path(dir_->path().toStdString()) / "KVX"; }
     std::string MakeFile(int records, int numkey = 9);
+    // Runs the work with the ops, in this process when they fail a step and
+    // in a child when they stop it; true when the work came to that step.
+    bool RunToStep(int step, StepOps::Then then, const std::function<void(const FileOps&)>& work);
+    void CheckLaterRunsAreSound();
 
     std::unique_ptr<QTemporaryDir> dir_;
     RandomSource random_;
@@ -938,6 +951,163 @@ void TestRecordFile::folderFlushFailureAfterRenameIsAWarning() {
              result.problem->step.c_str());
     QCOMPARE(ReadBytes(RecordFilePath(folder())), CopyByPrefix(before, record));
     QVERIFY(!fs::exists(TempFilePath(folder())));
+}
+
+bool TestRecordFile::RunToStep(int step, StepOps::Then then, const std::function<void(const FileOps&)>& work) {
+    const StepOps ops(step, then);
+    if (then == StepOps::Then::Fail) {
+        work(ops);
+        return ops.Reached();
+    }
+    const int exitCode = RunInChild([&] { work(ops); });
+    if (exitCode != 0 && exitCode != StepOps::kStoppedExitCode) qFatal("the child ended with %d", exitCode);
+    return exitCode == StepOps::kStoppedExitCode;
+}
+
+// Whatever a fault left behind, the next amendment and store work as usual:
+// QRDB.bak then holds the file as it was before that amendment, on a file
+// of its own, and a store after it leaves QRDB.bak alone.
+void TestRecordFile::CheckLaterRunsAreSound() {
+    const fs::path file = RecordFilePath(folder());
+    const fs::path backup = BackupFilePath(folder());
+    const std::string before = ReadBytes(file);
+    const RecordLines record = MakeRecord(1, "later", "l", "p", 9, random_);
+    const RewriteResult later = RewriteRecordFile(folder(), record);
+    QVERIFY2(later.outcome == RewriteResult::Outcome::Done, Problem(later).c_str());
+    const std::string amended = ReadBytes(file);
+    QCOMPARE(amended, CopyByPrefix(before, record));
+    QCOMPARE(ReadBytes(backup), before);
+    std::vector<std::string> table;
+    QVERIFY(!ReadRecordLines(folder(), table));
+    QVERIFY(!AppendRecord(folder(), MakeRecord(NextSerial(table), "more", "l", "p", 9, random_)));
+    QCOMPARE(ReadBytes(backup), before);
+    QVERIFY(ReadBytes(file).starts_with(amended));
+    QVERIFY(!fs::equivalent(file, backup));
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+    QVERIFY(!fs::exists(PendingBackupFilePath(folder())));
+}
+
+// A fault at each step of an amendment in turn, failed or stopped there as
+// by a kill: QRDB.txt holds the old or the new contents whole, QRDB.bak the
+// backup before or the file just replaced, whole, and never the live file.
+void TestRecordFile::amendmentSurvivesAFaultAtEveryStep_data() {
+    QTest::addColumn<int>("then");
+    QTest::addColumn<int>("mode");  // of the record file: owner-only is kept by a link, else by a copy
+    QTest::newRow("failed step, backup by link") << int(StepOps::Then::Fail) << 0600;
+    QTest::newRow("failed step, backup by copy") << int(StepOps::Then::Fail) << 0644;
+    QTest::newRow("stopped after the step, backup by link") << int(StepOps::Then::Stop) << 0600;
+    QTest::newRow("stopped after the step, backup by copy") << int(StepOps::Then::Stop) << 0644;
+}
+
+void TestRecordFile::amendmentSurvivesAFaultAtEveryStep() {
+    QFETCH(int, then);
+    if (StepOps::Then(then) == StepOps::Then::Stop && !kvx::testing::CanRunInChild())
+        QSKIP("no child process to stop on this system");
+    QFETCH(int, mode);
+    const fs::path file = RecordFilePath(folder());
+    const fs::path backup = BackupFilePath(folder());
+    int step = 1;
+    for (;; ++step) {
+        fs::remove_all(folder());
+        MakeFile(4);
+        const std::string older = ReadBytes(file);
+        QVERIFY(!RewriteRecordFile(folder(), MakeRecord(3, "earlier", "l", "p", 9, random_)).problem);
+        fs::permissions(file, fs::perms(mode));
+        const std::string old = ReadBytes(file);
+        QCOMPARE(ReadBytes(backup), older);
+        const RecordLines record = MakeRecord(2, "amended", "l", "p", 9, random_);
+        const std::string amended = CopyByPrefix(old, record);
+
+        RewriteResult result;
+        const bool reached = RunToStep(step, StepOps::Then(then), [&](const FileOps& ops) {
+            result = RewriteRecordFile(folder(), record, ops);
+        });
+        const std::string now = ReadBytes(file);
+        const std::string kept = ReadBytes(backup);
+        const QByteArray where = "at step " + QByteArray::number(step);
+        QVERIFY2(now == old || now == amended, where);
+        QVERIFY2(kept == older || kept == old, where);
+        if (now == old) QVERIFY2(kept == older, where);  // the backup before stays until the new file is in place
+        QVERIFY2(!fs::equivalent(file, backup), where);
+        if (StepOps::Then(then) == StepOps::Then::Fail)
+            QVERIFY2(result.Amended() == (now == amended), where + ": " + QByteArray::fromStdString(Problem(result)));
+        CheckLaterRunsAreSound();
+        if (QTest::currentTestFailed()) qWarning("%s", where.constData());
+        if (!reached) break;
+    }
+    QVERIFY2(step > 8, "the amendment took fewer steps than it has");
+    qInfo("an amendment takes %d steps that change the disk", step - 1);
+}
+
+// A fault at each step of a store: the file holds what it held or the new
+// record whole, the backup is never touched, and the next store works.
+void TestRecordFile::appendSurvivesAFaultAtEveryStep_data() {
+    QTest::addColumn<int>("then");
+    QTest::newRow("failed step") << int(StepOps::Then::Fail);
+    QTest::newRow("stopped after the step") << int(StepOps::Then::Stop);
+}
+
+void TestRecordFile::appendSurvivesAFaultAtEveryStep() {
+    QFETCH(int, then);
+    if (StepOps::Then(then) == StepOps::Then::Stop && !kvx::testing::CanRunInChild())
+        QSKIP("no child process to stop on this system");
+    const fs::path file = RecordFilePath(folder());
+    const fs::path backup = BackupFilePath(folder());
+    int step = 1;
+    for (;; ++step) {
+        fs::remove_all(folder());
+        MakeFile(3);
+        QVERIFY(!RewriteRecordFile(folder(), MakeRecord(1, "earlier", "l", "p", 9, random_)).problem);
+        const std::string old = ReadBytes(file);
+        const std::string kept = ReadBytes(backup);
+        const RecordLines record = MakeRecord(4, "stored", "l", "p", 9, random_);
+        std::string stored = old;
+        for (const std::string& line : record.lines) stored += line + "\r\n";
+
+        FileStatus status;
+        const bool reached =
+            RunToStep(step, StepOps::Then(then), [&](const FileOps& ops) { status = AppendRecord(folder(), record, ops); });
+        const std::string now = ReadBytes(file);
+        const QByteArray where = "at step " + QByteArray::number(step);
+        QVERIFY2(now == old || now == stored, where);
+        QCOMPARE(ReadBytes(backup), kept);
+        QVERIFY2(!fs::equivalent(file, backup), where);
+        if (StepOps::Then(then) == StepOps::Then::Fail) {
+            QVERIFY2(!status == (now == stored), where);
+            if (status) QCOMPARE(status->mayHaveWritten, now == stored);
+        }
+        CheckLaterRunsAreSound();
+        if (!reached) break;
+    }
+    QVERIFY2(step > 2, "a store writes and flushes");
+}
+
+// A flush fails while storing and the cut-back fails too: the error says the
+// record may be in the file, and so it is, whole.
+void TestRecordFile::failedCutBackSaysTheRecordMayBeInTheFile() {
+    class CutBackFails : public FailingOps {
+    public:
+        CutBackFails() : FailingOps(Step::Sync) {}
+        std::error_code Truncate(FileHandle, std::uint64_t) const override {
+            return std::make_error_code(std::errc::io_error);
+        }
+    };
+    const std::string before = MakeFile(2);
+    const RecordLines record = MakeRecord(3, "stored", "l", "p", 9, random_);
+    const FileStatus status = AppendRecord(folder(), record, CutBackFails());
+    QVERIFY(status);
+    QVERIFY(status->mayHaveWritten);
+    QVERIFY2(status->reason.starts_with(std::strerror(EIO)), status->reason.c_str());
+    QVERIFY2(status->reason.ends_with(" The record may be in the file."), status->reason.c_str());
+    std::vector<std::string> table;
+    QVERIFY(!ReadRecordLines(folder(), table));
+    QCOMPARE(GroupRecords(table).back().serial, 3);
+
+    // A failure that was cut back says nothing of the kind.
+    const FileStatus cut = AppendRecord(folder(), MakeRecord(4, "s", "l", "p", 9, random_), FailingOps(FailingOps::Step::Sync));
+    QVERIFY(cut);
+    QVERIFY(!cut->mayHaveWritten);
+    QVERIFY(!Contains(cut->reason, "may be in the file"));
 }
 
 // Records written by an earlier build, with the texts they were made from. If
