@@ -189,6 +189,9 @@ private slots:
     void appendSurvivesAFaultAtEveryStep_data();
     void appendSurvivesAFaultAtEveryStep();
     void failedCutBackSaysTheRecordMayBeInTheFile();
+    void folderLock_data();
+    void folderLock();
+    void lockOnAReadOnlyMountSaysSo();
 
     void fixtureFileStillDeciphers();
 
@@ -1108,6 +1111,89 @@ void TestRecordFile::failedCutBackSaysTheRecordMayBeInTheFile() {
     QVERIFY(cut);
     QVERIFY(!cut->mayHaveWritten);
     QVERIFY(!Contains(cut->reason, "may be in the file"));
+}
+
+// Only a running copy holding the lock is "already running"; whatever a
+// crash left never delays a start; any other problem is named. Under umask
+// 0 too, the lock file is owner-only.
+void TestRecordFile::folderLock_data() {
+    QTest::addColumn<QString>("before");  // what is at KVX.lock, or who holds it
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("reason");  // part of the reason when Failed
+    const int held = int(FolderLock::Outcome::Held);
+    QTest::newRow("nothing") << "nothing" << held << "";
+    QTest::newRow("empty file left by a crash") << "empty file" << held << "";
+    QTest::newRow("file of an older build, others may read it") << "old file" << held << "";
+    QTest::newRow("copy that crashed holding it") << "crashed copy" << held << "";
+    QTest::newRow("running copy") << "running copy" << int(FolderLock::Outcome::HeldElsewhere) << "";
+    QTest::newRow("folder named KVX.lock") << "folder" << int(FolderLock::Outcome::Failed)
+                                           << QString::fromStdString(SystemReason(std::make_error_code(std::errc::is_a_directory)));
+}
+
+void TestRecordFile::folderLock() {
+    QFETCH(QString, before);
+    QFETCH(int, outcome);
+    QFETCH(QString, reason);
+    QVERIFY(!EnsureDataFolder(folder()));
+    const fs::path lockFile = folder() / "KVX.lock";
+    const auto takeAndKeep = [&] {
+        static FolderLock kept;  // in the child only
+        FileStatus problem;
+        if (kept.Take(lockFile, problem) != FolderLock::Outcome::Held) std::_Exit(1);
+    };
+    std::unique_ptr<kvx::testing::ChildThatStays> holder;
+    if (before == "empty file" || before == "old file") {
+        WriteBytes(lockFile, before == "old file" ? "12345\nkorvane-riruz\nhost\n" : "");
+        fs::permissions(lockFile, fs::perms(0644));
+    } else if (before == "folder") {
+        fs::create_directory(lockFile);
+    } else if (before == "crashed copy" || before == "running copy") {
+        if (!kvx::testing::CanRunInChild()) QSKIP("no second running copy to be made on this system");
+        if (before == "crashed copy") {
+            QCOMPARE(RunInChild([&] { takeAndKeep(); std::_Exit(0); }), 0);  // ends without letting go
+        } else {
+            holder = std::make_unique<kvx::testing::ChildThatStays>(takeAndKeep);
+            QVERIFY(holder->Running());
+        }
+    }
+
+#ifndef _WIN32
+    const mode_t previousMask = ::umask(0);
+#endif
+    FolderLock lock;
+    FileStatus problem;
+    const FolderLock::Outcome got = lock.Take(lockFile, problem);
+#ifndef _WIN32
+    ::umask(previousMask);
+#endif
+    QCOMPARE(int(got), outcome);
+    QCOMPARE(lock.Held(), got == FolderLock::Outcome::Held);
+    if (got == FolderLock::Outcome::Held) QCOMPARE(kvx::testing::ModeOf(lockFile), 0600U);
+    QCOMPARE(bool(problem), got == FolderLock::Outcome::Failed);
+    if (problem) {
+        QVERIFY2(Contains(problem->Describe(), reason), problem->Describe().c_str());
+        QVERIFY2(Contains(problem->Describe(), "KVX.lock"), problem->Describe().c_str());
+    }
+    // A second taker in this very program is turned away while it is held.
+    if (got == FolderLock::Outcome::Held) {
+        FolderLock second;
+        QCOMPARE(int(second.Take(lockFile, problem)), int(FolderLock::Outcome::HeldElsewhere));
+    }
+}
+
+void TestRecordFile::lockOnAReadOnlyMountSaysSo() {
+    QVERIFY(!EnsureDataFolder(folder()));
+    const fs::path mounted = folder() / "mounted";
+    fs::create_directory(mounted);
+    const std::string readOnly = SystemReason(std::make_error_code(std::errc::read_only_file_system));
+    const int code = kvx::testing::RunInReadOnlyMount(mounted, [&] {
+        FolderLock lock;
+        FileStatus problem;
+        if (lock.Take(mounted / "KVX.lock", problem) != FolderLock::Outcome::Failed) return 1;
+        return problem->reason == readOnly ? 0 : 2;
+    });
+    if (code == -1) QSKIP("no read-only mount can be made here (it needs the superuser and mount namespaces)");
+    QCOMPARE(code, 0);
 }
 
 // Records written by an earlier build, with the texts they were made from. If

@@ -9,6 +9,8 @@
 #ifdef _WIN32
 #include "FileOps.h"
 #else
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,69 @@ inline int RunInChild(const std::function<void()>& work) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -2;
     return WEXITSTATUS(status);
+#endif
+}
+
+// A second running program that does the work (takes a lock, say) and
+// keeps running until this object goes. Not running where no child can be
+// made this way (Windows).
+class ChildThatStays {
+public:
+    explicit ChildThatStays(const std::function<void()>& work) {
+#ifdef _WIN32
+        (void)work;
+#else
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            work();
+            char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(hold[0], &byte, 1);  // until the parent lets go
+            std::_Exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        char byte = 0;
+        running_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        hold_ = hold[1];
+#endif
+    }
+    ~ChildThatStays() {
+#ifndef _WIN32
+        if (hold_ >= 0) ::close(hold_);
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+#endif
+    }
+    bool Running() const { return running_; }
+
+private:
+    bool running_ = false;
+    int child_ = -1;
+    int hold_ = -1;
+};
+
+// Runs the work in a child process that sees the folder as a read-only
+// mount of its own (nothing outside the child sees it), and gives the
+// work's exit code; -1 where no such mount can be made (not the superuser,
+// no mount namespaces, Windows).
+inline int RunInReadOnlyMount(const std::filesystem::path& folder, const std::function<int()>& work) {
+#ifdef _WIN32
+    (void)folder;
+    (void)work;
+    return -1;
+#else
+    const int code = RunInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+            std::_Exit(200);
+        std::_Exit(work());
+    });
+    return code == 200 ? -1 : code;
 #endif
 }
 
