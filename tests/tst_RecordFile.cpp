@@ -189,6 +189,7 @@ private slots:
     void appendSurvivesAFaultAtEveryStep_data();
     void appendSurvivesAFaultAtEveryStep();
     void failedCutBackSaysTheRecordMayBeInTheFile();
+    void folderWithNonAsciiLettersWorks();
     void folderLock_data();
     void folderLock();
     void lockOnAReadOnlyMountSaysSo();
@@ -1111,6 +1112,35 @@ void TestRecordFile::failedCutBackSaysTheRecordMayBeInTheFile() {
     QVERIFY(cut);
     QVERIFY(!cut->mayHaveWritten);
     QVERIFY(!Contains(cut->reason, "may be in the file"));
+}
+
+// A user or folder name in any letters: the path reaches the system whole,
+// and messages show it as UTF-8.
+void TestRecordFile::folderWithNonAsciiLettersWorks() {
+    const fs::path named = fs::path(dir_->path().toStdU16String()) / fs::path(u8"J\u00fcrgen/\u0414\u0430\u043d\u043d\u044b\u0435/\u6570\u636e");
+    QVERIFY(!EnsureDataFolder(named));
+    QCOMPARE(kvx::testing::ModeOf(named), 0700U);
+    for (int serial = 1; serial <= 3; ++serial)
+        QVERIFY(!AppendRecord(named, MakeRecord(serial, "site", "login" + std::to_string(serial), "pw", 9, random_)));
+    const RecordLines amended = MakeRecord(2, "amended", "new", "secret", 9, random_);
+    const RewriteResult result = RewriteRecordFile(named, amended);
+    QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
+    std::vector<std::string> table;
+    QVERIFY(!ReadRecordLines(named, table));
+    const std::vector<StoredRecord> records = GroupRecords(table);
+    QCOMPARE(records.size(), std::size_t(3));
+    QCOMPARE(records[1].website, std::string("amended"));
+    QCOMPARE(DecipherRecordFields(2, 9, records[1].loginText, records[1].passwordText).password, std::string("secret"));
+    QVERIFY(fs::exists(BackupFilePath(named)));
+    QCOMPARE(kvx::testing::ModeOf(RecordFilePath(named)), 0600U);
+
+    fs::remove(RecordFilePath(named));
+    const FileStatus missing = AppendRecord(named, MakeRecord(4, "s", "l", "p", 9, random_));
+    QVERIFY(missing);
+    const std::string utf8 = "J\xc3\xbcrgen/\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5/\xe6\x95\xb0\xe6\x8d\xae";
+    std::string shown = missing->step;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    QVERIFY2(shown.find(utf8) != std::string::npos, missing->step.c_str());
 }
 
 // Only a running copy holding the lock is "already running"; whatever a
