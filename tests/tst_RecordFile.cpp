@@ -1,8 +1,5 @@
 #include <QtTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -38,11 +35,7 @@ void WriteBytes(const fs::path& file, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-unsigned ModeOf(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777U;
-}
+using kvx::testing::ModeOf;
 
 std::string ToStd(const QByteArray& bytes) { return std::string(bytes.constData(), std::size_t(bytes.size())); }
 
@@ -399,9 +392,8 @@ void TestRecordFile::dataFolderIsCreatedOwnerOnly() {
     const fs::path top(dir_->path().toStdString());
     const unsigned topMode = ModeOf(top);
     const fs::path nested = top / "share" / "deeper" / "KVX";
-    const mode_t previousMask = ::umask(mode_t(mask));
-    const FileStatus created = EnsureDataFolder(nested);
-    ::umask(previousMask);
+    FileStatus created;
+    kvx::testing::WithUmask(unsigned(mask), [&] { created = EnsureDataFolder(nested); });
     QVERIFY2(!created, created ? created->Describe().c_str() : "");
     QVERIFY(fs::is_directory(nested));
     // Every folder made on the way is owner-only; the one that was there is left alone.
@@ -833,22 +825,22 @@ void TestRecordFile::previousFileIsKept() {
     const fs::path file = RecordFilePath(folder());
     const fs::path backup = BackupFilePath(folder());
     const std::string first = MakeFile(3);
-    QVERIFY(::chmod(file.c_str(), mode_t(mode)) == 0);
+    if ((mode & 077) != 0 && !kvx::testing::HasModeBits()) QSKIP("the record file's access list makes it owner-only here");
+    fs::permissions(file, fs::perms(mode));
     WriteBytes(backup, "an older backup\r\n");
     const FailingOps linkFailing(FailingOps::Step::Link);
     const FileOps& ops = linkFails ? static_cast<const FileOps&>(linkFailing) : RealFileOps();
 
     std::string kept = first;
+    const fs::path old = folder() / "the file before";
     for (const int serial : {2, 3}) {
-        struct stat old {};
-        QVERIFY(::stat(file.c_str(), &old) == 0);
+        fs::remove(old);
+        fs::create_hard_link(file, old);
         const RewriteResult result = RewriteRecordFile(folder(), MakeRecord(serial, "s", "l", "p", 9, random_), ops);
         QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
-        struct stat saved {};
-        QVERIFY(::stat(backup.c_str(), &saved) == 0);
         QCOMPARE(ReadBytes(backup), kept);
-        QCOMPARE(saved.st_mode & 0777U, 0600U);
-        QCOMPARE(saved.st_ino == old.st_ino, hardLink);
+        QCOMPARE(ModeOf(backup), 0600U);
+        QCOMPARE(fs::equivalent(backup, old), hardLink);
         QCOMPARE(ModeOf(file), unsigned(mode));  // the new file keeps the old one's rights
         kept = ReadBytes(file);
     }
@@ -875,6 +867,7 @@ void TestRecordFile::linkedRecordFileStaysALink_data() {
 
 void TestRecordFile::linkedRecordFileStaysALink() {
     QFETCH(bool, linkFails);
+    if (!kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
     const fs::path synced = fs::path(dir_->path().toStdString()) / "synced";
     const fs::path target = synced / "records.txt";
     QVERIFY(!EnsureDataFolder(folder()));
@@ -918,13 +911,14 @@ void TestRecordFile::readOnlyRecordFileIsRefused() {
     if (ownedByAnother) {
         // A file of the system's, which no ordinary user may write.
         const fs::path foreign = "/usr/share/common-licenses/GPL-3";
-        if (::geteuid() == 0) QSKIP("the superuser may write every file, so no file of another user is read-only");
-        if (!fs::exists(foreign) || ::access(foreign.c_str(), W_OK) == 0) QSKIP("no file of another user at hand");
+        if (!kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links to a file of the system's here");
+        if (kvx::testing::RunsAsSuperuser()) QSKIP("the superuser may write every file, so no file of another user is read-only");
+        if (!fs::exists(foreign) || !CheckMayWrite(foreign)) QSKIP("no file of another user at hand");
         fs::remove(file);
         fs::create_symlink(foreign, file);
         file = foreign;
     } else {
-        QVERIFY(::chmod(file.c_str(), 0444) == 0);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     }
     const std::string bytes = ReadBytes(file);
     const unsigned mode = ModeOf(file);
@@ -1187,15 +1181,10 @@ void TestRecordFile::folderLock() {
         }
     }
 
-#ifndef _WIN32
-    const mode_t previousMask = ::umask(0);
-#endif
     FolderLock lock;
     FileStatus problem;
-    const FolderLock::Outcome got = lock.Take(lockFile, problem);
-#ifndef _WIN32
-    ::umask(previousMask);
-#endif
+    FolderLock::Outcome got{};
+    kvx::testing::WithUmask(0, [&] { got = lock.Take(lockFile, problem); });
     QCOMPARE(int(got), outcome);
     QCOMPARE(lock.Held(), got == FolderLock::Outcome::Held);
     if (got == FolderLock::Outcome::Held) QCOMPARE(kvx::testing::ModeOf(lockFile), 0600U);

@@ -36,6 +36,40 @@ inline unsigned ModeOf(const std::filesystem::path& path) {
 #endif
 }
 
+// Runs the work under the umask; Windows has none, its new files take the
+// rights the file layer gives them.
+inline void WithUmask(unsigned mask, const std::function<void()>& work) {
+#ifdef _WIN32
+    (void)mask;
+    work();
+#else
+    const mode_t previous = ::umask(static_cast<mode_t>(mask));
+    work();
+    ::umask(previous);
+#endif
+}
+
+inline bool RunsAsSuperuser() {
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+// Windows has no permission bits: a file is owner-only by its access list,
+// and chmod only sets its read-only attribute.
+inline bool HasModeBits() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
+// Windows makes symbolic links only for administrators or in developer mode.
+inline bool HasSymbolicLinks() { return HasModeBits(); }
+
 inline bool CanRunInChild() {
 #ifdef _WIN32
     return false;
