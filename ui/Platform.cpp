@@ -59,7 +59,9 @@ bool DesktopBrowser::Open(const QUrl& address) { return QDesktopServices::openUr
 
 std::filesystem::path DefaultDataFolder() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return std::filesystem::path(QDir(base).filePath("KVX").toStdString());
+    // Through UTF-16 on every system: a user name with letters outside the
+    // local code page (Windows) or a non-UTF-8 locale (Linux) keeps its path.
+    return std::filesystem::path(QDir(base).filePath("KVX").toStdU16String());
 }
 
 namespace {
@@ -107,7 +109,7 @@ DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder) {
         result.reason = QString::fromStdString(failed->Describe());
         return result;
     }
-    const QString path = QString::fromStdString((dataFolder / "KVX.lock").string());
+    const QString path = QString::fromStdU16String((dataFolder / "KVX.lock").u16string());
     auto lock = std::make_unique<QLockFile>(path);
     if (lock->tryLock(0)) {
         result.state = DataFolderLock::State::Held;
