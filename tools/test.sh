@@ -21,8 +21,11 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build_dir" --output-on-failure
 
 # The Windows program, cross-built, and every unit test as a Windows program
-# under Wine, headless; then its installer.
-if bash tools/build-windows.sh --qt-at-hand; then
+# under Wine, headless; then its installer. (The sanitizer run is about the
+# Linux build alone.)
+if [ "${KVX_SANITIZE:-0}" = 1 ]; then
+  exit 0
+elif bash tools/build-windows.sh --qt-at-hand; then
   bash tools/build-windows.sh
   ctest --test-dir build-windows --output-on-failure
 else
