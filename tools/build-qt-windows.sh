@@ -65,7 +65,10 @@ mkdir -p "$work"
 cd "$work"
 if [ ! -d qtbase-src ]; then
   rm -rf download && mkdir download
-  (cd download && apt-get source --download-only "qt6-base=$qt_version*")
+  # The very source of the host Qt the build runs with (Debian 12: 6.4.2+dfsg-10).
+  debian_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+  case $debian_version in "$qt_version"*) ;; *) echo "qt6-base-dev is $debian_version, not $qt_version" >&2; exit 1 ;; esac
+  (cd download && apt-get source --download-only "qt6-base=$debian_version")
   orig=$(ls download/qt6-base_"$qt_version"*.orig.tar.xz)
   debian=$(ls download/qt6-base_"$qt_version"*.debian.tar.xz)
   rm -rf unpack && mkdir unpack
