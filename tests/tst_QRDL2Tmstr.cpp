@@ -64,6 +64,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void firstStartCreatesFolderAndEmptyFile();
     void menuStatesFollowTheFirstLine_data();
     void menuStatesFollowTheFirstLine();
@@ -83,14 +84,19 @@ private slots:
     void lockWorksUnderAnyFolderName();
 };
 
+void TestMainWindow::initTestCase() {
+    if (!testing::SystemKeepsRights())
+        qWarning("This system keeps no access lists (Wine): the owner-only rights are not checked in this run.");
+}
+
 void TestMainWindow::firstStartCreatesFolderAndEmptyFile() {
     MainWindowFixture fixture;
     QVERIFY(!fs::exists(fixture.folder()));
     fixture.Open();
     QVERIFY(fs::is_directory(fixture.folder()));
-    QVERIFY(testing::IsOwnerOnly(fixture.folder()));
+    if (testing::SystemKeepsRights()) QVERIFY(testing::IsOwnerOnly(fixture.folder()));
     QCOMPARE(fs::file_size(RecordFilePath(fixture.folder())), std::uintmax_t(0));
-    QVERIFY(testing::IsOwnerOnly(RecordFilePath(fixture.folder())));
+    if (testing::SystemKeepsRights()) QVERIFY(testing::IsOwnerOnly(RecordFilePath(fixture.folder())));
     QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
     QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
     QVERIFY(!fixture.Button("ButtonCHECK")->isEnabled());
@@ -295,7 +301,7 @@ void TestMainWindow::secondInstanceIsRefused() {
     DataFolderLock first = LockDataFolder(shell.context.dataFolder);
     QVERIFY(first.state == DataFolderLock::State::Held);
     QVERIFY(first.lock);
-    QVERIFY(testing::IsOwnerOnly(shell.context.dataFolder));
+    if (testing::SystemKeepsRights()) QVERIFY(testing::IsOwnerOnly(shell.context.dataFolder));
     const DataFolderLock second = LockDataFolder(shell.context.dataFolder);
     QVERIFY(second.state == DataFolderLock::State::HeldElsewhere);
     QVERIFY(!second.lock);
@@ -326,7 +332,7 @@ void TestMainWindow::lockWorksUnderAnyFolderName() {
     DataFolderLock lock = LockDataFolder(folder);
     QVERIFY2(lock.state == DataFolderLock::State::Held, qPrintable(lock.reason));
     QVERIFY(fs::exists(folder / "KVX.lock"));
-    QVERIFY(testing::IsOwnerOnly(folder));
+    if (testing::SystemKeepsRights()) QVERIFY(testing::IsOwnerOnly(folder));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -12,6 +12,12 @@ namespace kvx::testing {
 // the user alone.
 bool IsOwnerOnly(const std::filesystem::path& path);
 
+// Whether this system keeps the rights a program sets, so that IsOwnerOnly
+// can tell anything: always on POSIX and on Windows; Wine (8.0) neither keeps
+// nor enforces access lists, which a scratch folder given an owner-only list
+// shows. Tests skip the rights checks then and say so.
+bool SystemKeepsRights();
+
 // The folder the user's data goes to, as the test sees it: on POSIX a fresh
 // temporary folder that XDG_DATA_HOME points at while this object lives; on
 // Windows the user's %LOCALAPPDATA%, which only the system can move.

@@ -13,6 +13,8 @@ bool IsOwnerOnly(const std::filesystem::path& path) {
     return (info.st_mode & 07777U) == (S_ISDIR(info.st_mode) ? 0700U : 0600U);
 }
 
+bool SystemKeepsRights() { return true; }
+
 struct UserDataHome::State {
     QTemporaryDir home;
     QByteArray saved = qgetenv("XDG_DATA_HOME");

@@ -53,6 +53,33 @@ bool IsOwnerOnly(const std::filesystem::path& path) {
     return ownerOnly;
 }
 
+bool SystemKeepsRights() {
+    static const bool kept = [] {
+        std::vector<BYTE> user = CurrentUserSid();
+        if (user.empty()) return false;
+        const DWORD length = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(user.data());
+        std::vector<BYTE> aclBytes(length);
+        auto* acl = reinterpret_cast<PACL>(aclBytes.data());
+        if (!InitializeAcl(acl, length, ACL_REVISION) ||
+            !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
+                                   user.data()))
+            return false;
+        wchar_t temp[MAX_PATH];
+        if (!GetTempPathW(MAX_PATH, temp)) return false;
+        const std::filesystem::path scratch =
+            std::filesystem::path(temp) / (L"kvx-rights-probe-" + std::to_wstring(GetCurrentProcessId()));
+        if (!CreateDirectoryW(scratch.c_str(), nullptr)) return false;
+        std::wstring name = scratch.native();
+        const bool set = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, acl, nullptr) == ERROR_SUCCESS;
+        const bool kept = set && IsOwnerOnly(scratch);
+        RemoveDirectoryW(scratch.c_str());
+        return kept;
+    }();
+    return kept;
+}
+
 struct UserDataHome::State {};
 
 UserDataHome::UserDataHome() = default;

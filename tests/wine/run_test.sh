@@ -16,7 +16,10 @@ unset DISPLAY WAYLAND_DISPLAY
 
 log=$(mktemp --suffix=.txt)
 trap 'rm -f "$log"' EXIT
-wine "$test_exe" -o "$(winepath -w "$log")",txt "$@"
+# On a terminal of its own, as when started from a console window: Wine gives
+# a program console events only then.
+command=(wine "$test_exe" -o "$(winepath -w "$log")",txt "$@")
+script --quiet --return --command "${command[*]@Q}" /dev/null >/dev/null </dev/null
 status=$?
 cat "$log"
 exit "$status"

@@ -3,6 +3,8 @@
 # (target kvx_dist, into dist/). Included by the top-level CMakeLists.txt.
 
 set_target_properties(korvane-riruz PROPERTIES WIN32_EXECUTABLE ON)
+# The program people download carries no symbol tables (half its size).
+target_link_options(korvane-riruz PRIVATE $<$<NOT:$<CONFIG:Debug,RelWithDebInfo>>:-s>)
 # Qt is linked statically, so its plugins are named here: the Windows
 # platform and the native look.
 qt_import_plugins(korvane-riruz INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QWindowsVistaStylePlugin)
