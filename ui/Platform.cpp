@@ -58,6 +58,8 @@ bool DesktopBrowser::Open(const QUrl& address) { return QDesktopServices::openUr
 
 std::filesystem::path DefaultDataFolder() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // Through UTF-16 on every system: a user name with letters outside the
+    // local code page (Windows) or a non-UTF-8 locale (Linux) keeps its path.
     return std::filesystem::path(QDir(base).filePath("KVX").toStdU16String());
 }
 

@@ -62,7 +62,7 @@ struct ShellContext {
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
 };
 
-// $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX.
+// $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX; %LOCALAPPDATA%\KVX on Windows.
 std::filesystem::path DefaultDataFolder();
 
 // Puts a text on the clipboard only (never the X primary selection), marked
