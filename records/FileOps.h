@@ -120,6 +120,9 @@ std::string SystemReason(const std::error_code& error);
 FileError ErrorFrom(const std::string& step, const std::error_code& error);
 FileError ErrorFrom(const std::string& step, std::errc error);
 bool IsMissing(const std::error_code& error);
+// The error the system itself gives for a file this user may not write, so
+// that a read-only file reads the same whichever check found it.
+std::error_code AccessDenied();
 bool IsExisting(const std::error_code& error);
 
 // A path as UTF-8 text for messages, never through a narrow code page.

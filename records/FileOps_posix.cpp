@@ -93,6 +93,8 @@ std::error_code SetFileMode(FileHandle handle, const fs::path&, unsigned mode) {
     return ResultOf(::fchmod(handle, static_cast<mode_t>(mode)));
 }
 
+std::error_code AccessDenied() { return std::make_error_code(std::errc::permission_denied); }
+
 std::error_code CheckMayWrite(const fs::path& file) {
     return ResultOf(::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS));
 }

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -138,6 +139,24 @@ std::error_code IsOwnerOnly(HANDLE handle, bool& ownerOnly) {
 // names, and nothing is written.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A replace or a removal that another program's open handle blocks comes
+// back as "access denied", which sends the user looking at rights. When one
+// of the files cannot even be opened for deleting because another program
+// holds it, that is the reason to name.
+std::error_code HeldElsewhereOr(DWORD code, std::initializer_list<const fs::path*> files) {
+    if (code != ERROR_ACCESS_DENIED) return ErrorOf(code);
+    for (const fs::path* file : files) {
+        const HANDLE probe = ::CreateFileW(file->c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(probe);
+            continue;
+        }
+        if (::GetLastError() == ERROR_SHARING_VIOLATION) return ErrorOf(ERROR_SHARING_VIOLATION);
+    }
+    return ErrorOf(code);
+}
+
 }  // namespace
 
 std::error_code FileOps::Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) const {
@@ -166,14 +185,18 @@ std::error_code FileOps::Truncate(FileHandle file, std::uint64_t length) const {
 std::error_code FileOps::Rename(const fs::path& from, const fs::path& to) const {
     // The C runtime's rename refuses an existing target; this replaces it,
     // and returns only once the new name is on the disk.
-    return ResultOf(::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    return HeldElsewhereOr(::GetLastError(), {&from, &to});
 }
 
 std::error_code FileOps::Link(const fs::path& existing, const fs::path& newName) const {
     return ResultOf(::CreateHardLinkW(newName.c_str(), existing.c_str(), nullptr));
 }
 
-std::error_code FileOps::Remove(const fs::path& file) const { return ResultOf(::DeleteFileW(file.c_str())); }
+std::error_code FileOps::Remove(const fs::path& file) const {
+    if (::DeleteFileW(file.c_str())) return {};
+    return HeldElsewhereOr(::GetLastError(), {&file});
+}
 
 std::error_code FileOps::SyncFolder(const fs::path&) const {
     // Windows has no flush for a folder's names: NTFS journals them itself,
@@ -237,6 +260,8 @@ std::error_code SetFileMode(FileHandle, const fs::path& file, unsigned mode) {
                                               nullptr, access.Acl(), nullptr);
     return set == ERROR_SUCCESS ? std::error_code() : ErrorOf(set);
 }
+
+std::error_code AccessDenied() { return std::error_code(ERROR_ACCESS_DENIED, std::system_category()); }
 
 std::error_code CheckMayWrite(const fs::path& file) {
     // The system's own answer: an open for writing, which also tells when

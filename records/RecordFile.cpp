@@ -170,7 +170,7 @@ FileStatus RefuseReadOnly(FileHandle handle, const fs::path& file, const std::st
     if (!facts.regular)
         return ErrorFrom(step, facts.folder ? std::errc::is_a_directory : std::errc::invalid_argument);
     if (const std::error_code error = CheckMayWrite(file)) return ErrorFrom(step, error);
-    if ((facts.mode & 0222U) == 0) return ErrorFrom(step, std::errc::permission_denied);
+    if ((facts.mode & 0222U) == 0) return ErrorFrom(step, AccessDenied());
     return std::nullopt;
 }
 

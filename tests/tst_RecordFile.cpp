@@ -133,6 +133,7 @@ class TestRecordFile : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void formatSerial_data();
@@ -182,6 +183,8 @@ private slots:
     void appendSurvivesAFaultAtEveryStep_data();
     void appendSurvivesAFaultAtEveryStep();
     void failedCutBackSaysTheRecordMayBeInTheFile();
+    void fileHeldByAnotherProgramLosesNothing_data();
+    void fileHeldByAnotherProgramLosesNothing();
     void folderWithNonAsciiLettersWorks();
     void folderLock_data();
     void folderLock();
@@ -190,7 +193,7 @@ private slots:
     void fixtureFileStillDeciphers();
 
 private:
-    fs::path folder() const { return fs::path(dir_->path().toStdString()) / "KVX"; }
+    fs::path folder() const { return fs::path(dir_->path().toStdU16String()) / "KVX"; }
     std::string MakeFile(int records, int numkey = 9);
     // Runs the work with the ops, in this process when they fail a step and
     // in a child when they stop it; true when the work came to that step.
@@ -200,6 +203,11 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     RandomSource random_;
 };
+
+void TestRecordFile::initTestCase() {
+    if (!kvx::testing::SystemKeepsRights())
+        qWarning("This system keeps no access lists (Wine): the owner-only rights are not checked in this run.");
+}
 
 void TestRecordFile::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -397,9 +405,9 @@ void TestRecordFile::dataFolderIsCreatedOwnerOnly() {
     QVERIFY2(!created, created ? created->Describe().c_str() : "");
     QVERIFY(fs::is_directory(nested));
     // Every folder made on the way is owner-only; the one that was there is left alone.
-    for (const fs::path& made : {top / "share", top / "share" / "deeper", nested}) QCOMPARE(ModeOf(made), 0700U);
+    for (const fs::path& made : {top / "share", top / "share" / "deeper", nested}) KVX_COMPARE_MODE(made, 0700U);
     QCOMPARE(ModeOf(top), topMode);
-    QCOMPARE(ModeOf(RecordFilePath(nested)), 0600U);
+    KVX_COMPARE_MODE(RecordFilePath(nested), 0600U);
     QCOMPARE(fs::file_size(RecordFilePath(nested)), std::uintmax_t(0));
 
     // A second start keeps what is there.
@@ -408,8 +416,8 @@ void TestRecordFile::dataFolderIsCreatedOwnerOnly() {
     QCOMPARE(ReadBytes(RecordFilePath(nested)), std::string("001 kept\r\n"));
 
     // A folder that cannot be made: its parent is a plain file.
-    WriteBytes(fs::path(dir_->path().toStdString()) / "plain", "x");
-    const FileStatus failed = EnsureDataFolder(fs::path(dir_->path().toStdString()) / "plain" / "KVX");
+    WriteBytes(fs::path(dir_->path().toStdU16String()) / "plain", "x");
+    const FileStatus failed = EnsureDataFolder(fs::path(dir_->path().toStdU16String()) / "plain" / "KVX");
     QVERIFY(failed);
     QVERIFY(!failed->reason.empty());
 }
@@ -469,7 +477,7 @@ void TestRecordFile::appendedRecordsRoundTripAcrossAllSerials() {
         QCOMPARE(back.login, typed[i].login);
         QCOMPARE(back.password, typed[i].password);
     }
-    QCOMPARE(ModeOf(RecordFilePath(folder())), 0600U);
+    KVX_COMPARE_MODE(RecordFilePath(folder()), 0600U);
 }
 
 void TestRecordFile::appendRefusesSerialsOutsideTheFile() {
@@ -567,7 +575,7 @@ void TestRecordFile::rewriteReplacesOnlyTheAmendedRecord() {
     QVERIFY(after.ends_with("\r\n"));
     QCOMPARE(std::count(after.begin(), after.end(), '\n'), long(newLines.size()));
     QVERIFY(!fs::exists(TempFilePath(folder())));
-    QCOMPARE(ModeOf(RecordFilePath(folder())), 0600U);
+    KVX_COMPARE_MODE(RecordFilePath(folder()), 0600U);
     const StoredRecord record = GroupRecords(newLines)[std::size_t(amended - 1)];
     QCOMPARE(record.website, std::string("changed.example"));
     const PlainFields back = DecipherRecordFields(amended, 9, record.loginText, record.passwordText);
@@ -628,6 +636,80 @@ void TestRecordFile::failedRewriteLeavesTheFileAsItWas() {
     QCOMPARE(result.problem->reason, std::string(std::strerror(ErrnoOf(failingStep))));
     QCOMPARE(ReadBytes(RecordFilePath(folder())), before);
     QVERIFY(!fs::exists(TempFilePath(folder())));
+}
+
+// An editor or a virus scanner may hold a file open without sharing it
+// (Windows). Whatever file of the folder it holds, storing and amending
+// either fail, naming the file and the system's reason, or amend the record
+// and keep the earlier backup; nothing is lost, and once the other program
+// lets go the next try succeeds.
+void TestRecordFile::fileHeldByAnotherProgramLosesNothing_data() {
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("amending");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("QRDB.txt, storing") << QString(kRecordFileName) << false << "failed";
+    QTest::newRow("QRDB.txt, amending") << QString(kRecordFileName) << true << "failed";
+    QTest::newRow("QRDB.bak, amending") << QString(kBackupFileName) << true << "done with a warning";
+    QTest::newRow("QRDB.bak, storing") << QString(kBackupFileName) << false << "done";
+    QTest::newRow("QRDtemp.txt left over, amending") << QString(kTempFileName) << true << "failed";
+    QTest::newRow("QRDtemp.bak left over, amending") << QString(kPendingBackupFileName) << true << "failed";
+}
+
+void TestRecordFile::fileHeldByAnotherProgramLosesNothing() {
+    if (!kvx::testing::FilesCanBeHeldOpen()) QSKIP("no program can hold a file against others on this system");
+    QFETCH(QString, held);
+    QFETCH(bool, amending);
+    QFETCH(QString, outcome);
+    MakeFile(3);
+    QCOMPARE(OutcomeName(RewriteRecordFile(folder(), MakeRecord(1, "earlier", "l", "p", 9, random_)).outcome), "done");
+    const std::string before = ReadBytes(RecordFilePath(folder()));
+    const std::string backupBefore = ReadBytes(BackupFilePath(folder()));
+    const fs::path heldFile = folder() / held.toStdU16String();
+    if (!fs::exists(heldFile)) WriteBytes(heldFile, "left over by a run that was stopped\r\n");
+    const RecordLines stored = MakeRecord(4, "new.example", "me", "pw", 9, random_);
+    const RecordLines amended = MakeRecord(2, "changed.example", "me", "pw", 9, random_);
+
+    std::string result;
+    FileStatus problem;
+    {
+        const kvx::testing::FileHeldOpen other(heldFile);
+        QVERIFY(other.Held());
+        if (amending) {
+            const RewriteResult rewrite = RewriteRecordFile(folder(), amended);
+            result = OutcomeName(rewrite.outcome);
+            problem = rewrite.problem;
+        } else {
+            problem = AppendRecord(folder(), stored);
+            result = problem ? "failed" : "done";
+        }
+    }
+    QCOMPARE(QString::fromStdString(result), outcome);
+    if (outcome != "done") {
+        QVERIFY(problem);
+        QVERIFY2(problem->reason == kvx::testing::HeldFileText(), problem->reason.c_str());
+        QVERIFY2(Contains(problem->step, held), problem->step.c_str());
+    }
+    const std::string after = ReadBytes(RecordFilePath(folder()));
+    if (outcome == "failed")
+        QCOMPARE(after, before);
+    else if (amending)
+        QCOMPARE(after, CopyByPrefix(before, amended));
+    else
+        QCOMPARE(after, before + stored.lines[0] + "\r\n" + stored.lines[1] + "\r\n" + stored.lines[2] + "\r\n" +
+                            stored.lines[3] + "\r\n");
+    // The earlier backup is whole.
+    QCOMPARE(ReadBytes(BackupFilePath(folder())), backupBefore);
+
+    // Once the other program lets go, the same step goes through.
+    const std::string beforeRetry = ReadBytes(RecordFilePath(folder()));
+    if (amending) {
+        QCOMPARE(OutcomeName(RewriteRecordFile(folder(), amended).outcome), "done");
+        QCOMPARE(ReadBytes(BackupFilePath(folder())), beforeRetry);
+    } else {
+        QVERIFY(!AppendRecord(folder(), MakeRecord(outcome == "done" ? 5 : 4, "new.example", "me", "pw", 9, random_)));
+    }
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+    QVERIFY(!fs::exists(PendingBackupFilePath(folder())));
 }
 
 void TestRecordFile::rewriteRefusesUnknownSerialAndMissingFile() {
@@ -839,9 +921,11 @@ void TestRecordFile::previousFileIsKept() {
         const RewriteResult result = RewriteRecordFile(folder(), MakeRecord(serial, "s", "l", "p", 9, random_), ops);
         QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
         QCOMPARE(ReadBytes(backup), kept);
-        QCOMPARE(ModeOf(backup), 0600U);
-        QCOMPARE(fs::equivalent(backup, old), hardLink);
-        QCOMPARE(ModeOf(file), unsigned(mode));  // the new file keeps the old one's rights
+        KVX_COMPARE_MODE(backup, 0600U);
+        // Where the system keeps no access lists (Wine) no file counts as
+        // owner-only, so the backup is always a copy there.
+        QCOMPARE(fs::equivalent(backup, old), hardLink && kvx::testing::SystemKeepsRights());
+        KVX_COMPARE_MODE(file, unsigned(mode));  // the new file keeps the old one's rights
         kept = ReadBytes(file);
     }
 }
@@ -868,7 +952,7 @@ void TestRecordFile::linkedRecordFileStaysALink_data() {
 void TestRecordFile::linkedRecordFileStaysALink() {
     QFETCH(bool, linkFails);
     if (!kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
-    const fs::path synced = fs::path(dir_->path().toStdString()) / "synced";
+    const fs::path synced = fs::path(dir_->path().toStdU16String()) / "synced";
     const fs::path target = synced / "records.txt";
     QVERIFY(!EnsureDataFolder(folder()));
     fs::create_directories(synced);
@@ -925,10 +1009,10 @@ void TestRecordFile::readOnlyRecordFileIsRefused() {
 
     const FileStatus stored = AppendRecord(folder(), MakeRecord(3, "s", "l", "p", 9, random_));
     QVERIFY(stored);
-    QCOMPARE(stored->reason, std::string(std::strerror(EACCES)));
+    QCOMPARE(stored->reason, kvx::testing::AccessDeniedText());
     const RewriteResult amended = RewriteRecordFile(folder(), MakeRecord(1, "s", "l", "p", 9, random_));
     QCOMPARE(OutcomeName(amended.outcome), "failed");
-    QCOMPARE(amended.problem->reason, std::string(std::strerror(EACCES)));
+    QCOMPARE(amended.problem->reason, kvx::testing::AccessDeniedText());
     QCOMPARE(ReadBytes(file), bytes);
     QCOMPARE(ModeOf(file), mode);
     QVERIFY(!fs::exists(TempFilePath(folder())));
@@ -1113,7 +1197,7 @@ void TestRecordFile::failedCutBackSaysTheRecordMayBeInTheFile() {
 void TestRecordFile::folderWithNonAsciiLettersWorks() {
     const fs::path named = fs::path(dir_->path().toStdU16String()) / fs::path(u8"J\u00fcrgen/\u0414\u0430\u043d\u043d\u044b\u0435/\u6570\u636e");
     QVERIFY(!EnsureDataFolder(named));
-    QCOMPARE(kvx::testing::ModeOf(named), 0700U);
+    KVX_COMPARE_MODE(named, 0700U);
     for (int serial = 1; serial <= 3; ++serial)
         QVERIFY(!AppendRecord(named, MakeRecord(serial, "site", "login" + std::to_string(serial), "pw", 9, random_)));
     const RecordLines amended = MakeRecord(2, "amended", "new", "secret", 9, random_);
@@ -1126,7 +1210,7 @@ void TestRecordFile::folderWithNonAsciiLettersWorks() {
     QCOMPARE(records[1].website, std::string("amended"));
     QCOMPARE(DecipherRecordFields(2, 9, records[1].loginText, records[1].passwordText).password, std::string("secret"));
     QVERIFY(fs::exists(BackupFilePath(named)));
-    QCOMPARE(kvx::testing::ModeOf(RecordFilePath(named)), 0600U);
+    KVX_COMPARE_MODE(RecordFilePath(named), 0600U);
 
     fs::remove(RecordFilePath(named));
     const FileStatus missing = AppendRecord(named, MakeRecord(4, "s", "l", "p", 9, random_));
@@ -1187,7 +1271,7 @@ void TestRecordFile::folderLock() {
     kvx::testing::WithUmask(0, [&] { got = lock.Take(lockFile, problem); });
     QCOMPARE(int(got), outcome);
     QCOMPARE(lock.Held(), got == FolderLock::Outcome::Held);
-    if (got == FolderLock::Outcome::Held) QCOMPARE(kvx::testing::ModeOf(lockFile), 0600U);
+    if (got == FolderLock::Outcome::Held) KVX_COMPARE_MODE(lockFile, 0600U);
     QCOMPARE(bool(problem), got == FolderLock::Outcome::Failed);
     if (problem) {
         QVERIFY2(Contains(problem->Describe(), reason), problem->Describe().c_str());
