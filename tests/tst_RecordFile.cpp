@@ -397,7 +397,7 @@ void TestRecordFile::dataFolderIsCreatedOwnerOnly_data() {
 
 void TestRecordFile::dataFolderIsCreatedOwnerOnly() {
     QFETCH(int, mask);
-    const fs::path top(dir_->path().toStdString());
+    const fs::path top(dir_->path().toStdU16String());
     const unsigned topMode = ModeOf(top);
     const fs::path nested = top / "share" / "deeper" / "KVX";
     FileStatus created;
@@ -515,7 +515,7 @@ void TestRecordFile::failedAppendLeavesTheFileAsItWas() {
     const FileStatus status = AppendRecord(folder(), MakeRecord(4, "new.example", "me", "pw", 9, random_), FailingOps(failingStep));
     QVERIFY(status);
     QCOMPARE(status->reason, std::string(std::strerror(ErrnoOf(failingStep))));
-    QVERIFY(status->step.find(RecordFilePath(folder()).string()) != std::string::npos);
+    QVERIFY(status->step.find(PathText(RecordFilePath(folder()))) != std::string::npos);
     QCOMPARE(ReadBytes(RecordFilePath(folder())), before);
     // The next append goes where the failed one would have.
     QVERIFY(!AppendRecord(folder(), MakeRecord(4, "new.example", "me", "pw", 9, random_)));
