@@ -1,10 +1,6 @@
 #include "RecordFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include "getARRAY.h"
@@ -169,30 +165,55 @@ void AppendLines(std::string& out, const RecordLines& record) {
 
 // The superuser may write any file, so the mode bits decide too: a file that
 // nobody may write was made read-only on purpose.
-FileStatus RefuseReadOnly(int fd, const fs::path& file, const std::string& step, struct stat& info) {
-    if (::fstat(fd, &info) != 0) return ErrorFromErrno(step, errno);
-    if (!S_ISREG(info.st_mode)) return ErrorFromErrno(step, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return ErrorFromErrno(step, errno);
-    if ((info.st_mode & 0222) == 0) return ErrorFromErrno(step, EACCES);
+FileStatus RefuseReadOnly(FileHandle handle, const fs::path& file, const std::string& step, FileFacts& facts) {
+    if (const std::error_code error = InspectFile(handle, facts)) return ErrorFrom(step, error);
+    if (!facts.regular)
+        return ErrorFrom(step, facts.folder ? std::errc::is_a_directory : std::errc::invalid_argument);
+    if (const std::error_code error = CheckMayWrite(file)) return ErrorFrom(step, error);
+    if ((facts.mode & 0222U) == 0) return ErrorFrom(step, AccessDenied());
     return std::nullopt;
 }
 
-// Cuts the file back after a failed append; the original error is the one
-// reported, so failures here are only worth a best effort.
-void CutBack(int fd, off_t length) {
-    if (::ftruncate(fd, length) == 0) ::fsync(fd);
+// Cuts the file back after a failed append; false when that fails too. The
+// flush after it is a best effort: once cut, the file as every reader sees it
+// holds no part of the record, and the original error is the one reported.
+bool CutBack(const FileOps& ops, FileHandle handle, std::uint64_t length) {
+    if (ops.Truncate(handle, length)) return false;
+    (void)ops.Sync(handle);
+    return true;
+}
+
+// As above, for a file already closed.
+bool CutBack(const FileOps& ops, const fs::path& file, std::uint64_t length) {
+    FileHandle handle = -1;
+    if (OpenFile(file, OpenFor::Appending, handle)) return false;
+    const bool cut = CutBack(ops, handle, length);
+    return !CloseFile(handle) && cut;
+}
+
+// A failed append whose bytes could not be taken out again.
+void SayRecordMayBeInFile(FileError& error) {
+    error.mayHaveWritten = true;
+    if (!error.reason.empty() && error.reason.back() != '.') error.reason += '.';
+    error.reason += " The record may be in the file.";
 }
 
 fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
+constexpr std::string_view kFlushStep = "Cannot flush the folder ";
+
 FileStatus SyncFolder(const fs::path& folder, const FileOps& ops) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrorFromErrno("Cannot open the folder " + folder.string(), errno);
-    const int synced = ops.SyncFolder(fd);
-    const int error = errno;
-    ::close(fd);
-    if (synced != 0) return ErrorFromErrno("Cannot flush the folder " + folder.string(), error);
+    if (const std::error_code error = ops.SyncFolder(folder))
+        return ErrorFrom(std::string(kFlushStep) + PathText(folder), error);
     return std::nullopt;
+}
+
+// The data folder and, when the record file is a link to another folder,
+// that folder too.
+FileStatus SyncFolders(const fs::path& dataFolder, const fs::path& recordFile, const FileOps& ops) {
+    if (FileStatus status = SyncFolder(FolderOf(recordFile), ops)) return status;
+    if (FolderOf(recordFile) == dataFolder) return std::nullopt;
+    return SyncFolder(dataFolder, ops);
 }
 
 // The file a rename must replace: the record file, or where its symbolic
@@ -200,23 +221,29 @@ FileStatus SyncFolder(const fs::path& folder, const FileOps& ops) {
 FileStatus ResolveRecordFile(const fs::path& dataFolder, fs::path& target) {
     target = RecordFilePath(dataFolder);
     for (int hops = 0;; ++hops) {
-        struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0) return ErrorFromErrno("Cannot read " + target.string(), errno);
-        if (!S_ISLNK(info.st_mode)) return std::nullopt;
-        if (hops == 40) return ErrorFromErrno("Cannot follow the link " + RecordFilePath(dataFolder).string(), ELOOP);
         std::error_code error;
+        const fs::file_status status = fs::symlink_status(target, error);
+        if (error) return ErrorFrom("Cannot read " + PathText(target), error);
+        if (status.type() == fs::file_type::not_found)
+            return ErrorFrom("Cannot read " + PathText(target), std::errc::no_such_file_or_directory);
+        if (status.type() != fs::file_type::symlink) return std::nullopt;
+        if (hops == 40)
+            return ErrorFrom("Cannot follow the link " + PathText(RecordFilePath(dataFolder)),
+                             std::errc::too_many_symbolic_link_levels);
         const fs::path pointsTo = fs::read_symlink(target, error);
-        if (error) return FileError{"Cannot follow the link " + target.string(), error.message()};
+        if (error) return FileError{"Cannot follow the link " + PathText(target), SystemReason(error)};
         target = pointsTo.is_absolute() ? pointsTo : FolderOf(target) / pointsTo;
     }
 }
 
-FileStatus ReadFileToRewrite(const fs::path& file, const std::string& step, struct stat& info, std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ErrorFromErrno("Cannot read " + file.string(), errno);
-    FileStatus status = RefuseReadOnly(fd, file, step, info);
-    if (!status && ReadToEnd(fd, bytes) != 0) status = ErrorFromErrno("Cannot read " + file.string(), errno);
-    ::close(fd);
+FileStatus ReadFileToRewrite(const fs::path& file, const std::string& step, FileFacts& facts, std::string& bytes) {
+    FileHandle handle = -1;
+    if (const std::error_code error = OpenFile(file, OpenFor::Reading, handle))
+        return ErrorFrom("Cannot read " + PathText(file), error);
+    FileStatus status = RefuseReadOnly(handle, file, step, facts);
+    if (!status)
+        if (const std::error_code error = ReadToEnd(handle, bytes)) status = ErrorFrom("Cannot read " + PathText(file), error);
+    CloseFile(handle);
     return status;
 }
 
@@ -262,38 +289,48 @@ FileStatus ComposeRewrite(std::string_view bytes, const RecordLines& amended, st
     return std::nullopt;
 }
 
+// Removes a file that may be missing.
+FileStatus RemoveIfThere(const fs::path& file, const FileOps& ops) {
+    const std::error_code error = ops.Remove(file);
+    if (error && !IsMissing(error)) return ErrorFrom("Cannot remove the old " + PathText(file), error);
+    return std::nullopt;
+}
+
 // A fresh file with exactly these bytes and permission bits, flushed; on any
 // failure it is removed again.
-FileStatus WriteNewFile(const fs::path& file, const std::string& bytes, mode_t mode, const FileOps& ops) {
-    const std::string step = "Cannot write " + file.string();
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-        return ErrorFromErrno("Cannot remove the old " + file.string(), errno);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return ErrorFromErrno(step, errno);
+FileStatus WriteNewFile(const fs::path& file, const std::string& bytes, unsigned mode, const FileOps& ops) {
+    const std::string step = "Cannot write " + PathText(file);
+    if (FileStatus status = RemoveIfThere(file, ops)) return status;
+    FileHandle handle = -1;
+    if (const std::error_code error = CreateNewFile(file, handle)) return ErrorFrom(step, error);
     FileStatus status;
-    if (::fchmod(fd, mode) != 0) status = ErrorFromErrno(step, errno);
-    if (!status) status = WriteAll(ops, fd, bytes, step);
-    if (!status && ops.Sync(fd) != 0) status = ErrorFromErrno("Cannot flush " + file.string(), errno);
-    if (::close(fd) != 0 && !status) status = ErrorFromErrno("Cannot close " + file.string(), errno);
-    if (status) ::unlink(file.c_str());
+    if (const std::error_code error = SetFileMode(handle, file, mode)) status = ErrorFrom(step, error);
+    if (!status) status = WriteAll(ops, handle, bytes, step);
+    if (!status)
+        if (const std::error_code error = ops.Sync(handle)) status = ErrorFrom("Cannot flush " + PathText(file), error);
+    if (const std::error_code error = CloseFile(handle); error && !status)
+        status = ErrorFrom("Cannot close " + PathText(file), error);
+    if (status) (void)ops.Remove(file);
     return status;
 }
 
-// Keeps the file about to be replaced as the backup, replacing the backup
-// before. A hard link costs no copy but shares the old file's rights, so it
-// is used only for an owner-only file; otherwise, or where no link can be
-// made (another file system, say), an owner-only copy of the bytes read.
-FileStatus KeepPreviousFile(const fs::path& dataFolder, const fs::path& recordFile, const struct stat& old,
-                            const std::string& oldBytes, const FileOps& ops) {
-    const fs::path backup = BackupFilePath(dataFolder);
-    if (::unlink(backup.c_str()) != 0 && errno != ENOENT)
-        return ErrorFromErrno("Cannot replace the previous " + backup.string(), errno);
-    const bool ownerOnly = (old.st_mode & 077) == 0;
-    const bool linked = ownerOnly && ops.Link(recordFile.c_str(), backup.c_str()) == 0;
-    if (!linked) {
-        if (FileStatus status = WriteNewFile(backup, oldBytes, 0600, ops)) return status;
-    }
-    return SyncFolder(FolderOf(backup), ops);
+// Makes the backup-to-be of the file about to be replaced, under a name of
+// its own, so the backup before stays whole until the new record file is in
+// place. A hard link costs no copy but shares the old file's rights, so it is
+// used only for an owner-only file; otherwise, or where no link can be made
+// (another file system, say), an owner-only copy of the bytes read. The link
+// names the old file's bytes, which the rename then leaves behind: later
+// appends go to the new file and never reach the backup.
+FileStatus PrepareBackup(const fs::path& pending, const fs::path& backup, const fs::path& recordFile,
+                         const FileFacts& old, const std::string& oldBytes, const FileOps& ops) {
+    // What no rename can replace (a folder of that name) stops the amendment
+    // before anything changes, rather than after.
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(backup, error)))
+        return ErrorFrom("Cannot keep the previous file as " + PathText(backup), std::errc::is_a_directory);
+    if (FileStatus status = RemoveIfThere(pending, ops)) return status;
+    if (old.OwnerOnly() && !ops.Link(recordFile, pending)) return std::nullopt;
+    return WriteNewFile(pending, oldBytes, 0600, ops);
 }
 
 }  // namespace
@@ -303,6 +340,8 @@ fs::path RecordFilePath(const fs::path& dataFolder) { return dataFolder / kRecor
 fs::path TempFilePath(const fs::path& dataFolder) { return dataFolder / kTempFileName; }
 
 fs::path BackupFilePath(const fs::path& dataFolder) { return dataFolder / kBackupFileName; }
+
+fs::path PendingBackupFilePath(const fs::path& dataFolder) { return dataFolder / kPendingBackupFileName; }
 
 std::string FormatSerial(int serial) {
     std::string text = std::to_string(serial);
@@ -408,25 +447,22 @@ FileStatus CreateDataFolder(const fs::path& dataFolder) {
     fs::path folder = dataFolder.lexically_normal();
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
     for (; !folder.empty(); folder = folder.parent_path()) {
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
-                return ErrorFromErrno("Cannot create the folder " + dataFolder.string(), ENOTDIR);
-            break;
+        std::error_code error;
+        const fs::file_status status = fs::status(folder, error);
+        if (status.type() == fs::file_type::not_found) {
+            missing.push_back(folder);
+            if (folder == folder.parent_path()) break;
+            continue;
         }
-        if (errno != ENOENT) return ErrorFromErrno("Cannot reach the folder " + folder.string(), errno);
-        missing.push_back(folder);
-        if (folder == folder.parent_path()) break;
+        if (error) return ErrorFrom("Cannot reach the folder " + PathText(folder), error);
+        if (!fs::is_directory(status))
+            return ErrorFrom("Cannot create the folder " + PathText(dataFolder), std::errc::not_a_directory);
+        break;
     }
-    // The mode given to mkdir passes through the umask, which may also take
-    // bits the owner needs; chmod sets exactly owner-only.
     for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
-        const std::string step = "Cannot create the folder " + made->string();
-        if (::mkdir(made->c_str(), 0700) != 0) {
-            if (errno == EEXIST) continue;  // made by someone else meanwhile: theirs, left as it is
-            return ErrorFromErrno(step, errno);
-        }
-        if (::chmod(made->c_str(), 0700) != 0) return ErrorFromErrno(step, errno);
+        const std::error_code error = CreateOwnerOnlyFolder(*made);
+        if (IsExisting(error)) continue;  // made by someone else meanwhile: theirs, left as it is
+        if (error) return ErrorFrom("Cannot create the folder " + PathText(*made), error);
     }
     return std::nullopt;
 }
@@ -434,15 +470,14 @@ FileStatus CreateDataFolder(const fs::path& dataFolder) {
 FileStatus EnsureDataFolder(const fs::path& dataFolder) {
     if (FileStatus failed = CreateDataFolder(dataFolder)) return failed;
     const fs::path file = RecordFilePath(dataFolder);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) return std::nullopt;
-        return ErrorFromErrno("Cannot create the record file " + file.string(), errno);
+    FileHandle handle = -1;
+    if (const std::error_code error = CreateNewFile(file, handle)) {
+        if (IsExisting(error)) return std::nullopt;
+        return ErrorFrom("Cannot create the record file " + PathText(file), error);
     }
-    FileStatus status;
-    if (::fchmod(fd, 0600) != 0) status = ErrorFromErrno("Cannot create the record file " + file.string(), errno);
-    if (::close(fd) != 0 && !status) status = ErrorFromErrno("Cannot close the record file " + file.string(), errno);
-    return status;
+    if (const std::error_code error = CloseFile(handle))
+        return ErrorFrom("Cannot close the record file " + PathText(file), error);
+    return std::nullopt;
 }
 
 FileStatus ReadFirstLine(const fs::path& dataFolder, std::string& firstLine) {
@@ -456,35 +491,37 @@ FileStatus ReadFirstLine(const fs::path& dataFolder, std::string& firstLine) {
 FileStatus AppendRecord(const fs::path& dataFolder, const RecordLines& record, const FileOps& ops) {
     if (FileStatus refused = CheckWritable(record)) return refused;
     const fs::path file = RecordFilePath(dataFolder);
-    const std::string step = "Cannot append record " + FormatSerial(record.serial) + " to " + file.string();
-    const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return ErrorFromErrno(step, errno);
+    const std::string step = "Cannot append record " + FormatSerial(record.serial) + " to " + PathText(file);
+    FileHandle handle = -1;
+    if (const std::error_code error = OpenFile(file, OpenFor::Appending, handle)) return ErrorFrom(step, error);
 
     // The file as it is now, read under the same open that writes, decides
     // whether the record may follow it.
-    struct stat info {};
+    FileFacts facts;
     std::string old;
-    FileStatus status = RefuseReadOnly(fd, file, step, info);
-    if (!status && ReadToEnd(fd, old) != 0) status = ErrorFromErrno(step, errno);
+    FileStatus status = RefuseReadOnly(handle, file, step, facts);
+    if (!status)
+        if (const std::error_code error = ReadToEnd(handle, old)) status = ErrorFrom(step, error);
     if (!status) status = CheckAppendableBy(SpannedLines(old), record.serial);
     if (status) {
-        ::close(fd);
+        CloseFile(handle);
         return status;
     }
 
-    const auto formerLength = static_cast<off_t>(old.size());
+    const std::uint64_t formerLength = old.size();
     std::string bytes;
     // A file edited by hand may lack its last line end; without one the new
     // website line would be glued to the last line of the file.
     if (!old.empty() && old.back() != '\n' && old.back() != '\r') bytes += kLineEnd;
     AppendLines(bytes, record);
 
-    status = WriteAll(ops, fd, bytes, step);
-    if (!status && ops.Sync(fd) != 0) status = ErrorFromErrno("Cannot flush " + file.string(), errno);
-    if (status) CutBack(fd, formerLength);
-    if (::close(fd) != 0 && !status) {
-        status = ErrorFromErrno("Cannot close " + file.string(), errno);
-        (void)::truncate(file.c_str(), formerLength);
+    status = WriteAll(ops, handle, bytes, step);
+    if (!status)
+        if (const std::error_code error = ops.Sync(handle)) status = ErrorFrom("Cannot flush " + PathText(file), error);
+    if (status && !CutBack(ops, handle, formerLength)) SayRecordMayBeInFile(*status);
+    if (const std::error_code error = CloseFile(handle); error && !status) {
+        status = ErrorFrom("Cannot close " + PathText(file), error);
+        if (!CutBack(ops, file, formerLength)) SayRecordMayBeInFile(*status);
     }
     return status;
 }
@@ -496,31 +533,45 @@ RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& a
     if (FileStatus status = ResolveRecordFile(dataFolder, recordFile)) return failed(*status);
 
     const std::string serialText = FormatSerial(amended.serial);
-    struct stat old {};
+    FileFacts old;
     std::string oldBytes;
-    const std::string amendStep = "Cannot amend record " + serialText + " in " + recordFile.string();
+    const std::string amendStep = "Cannot amend record " + serialText + " in " + PathText(recordFile);
     if (FileStatus status = ReadFileToRewrite(recordFile, amendStep, old, oldBytes)) return failed(*status);
     std::string newBytes;
     if (FileStatus refused = ComposeRewrite(oldBytes, amended, newBytes)) return failed(*refused);
 
     // Beside the file it replaces, so the rename stays within one folder.
     const fs::path temp = FolderOf(recordFile) / kTempFileName;
-    if (FileStatus status = WriteNewFile(temp, newBytes, old.st_mode & 0777, ops)) return failed(*status);
-    if (FileStatus status = KeepPreviousFile(dataFolder, recordFile, old, oldBytes, ops)) {
-        ::unlink(temp.c_str());
-        return failed(*status);
-    }
-    if (ops.Rename(temp.c_str(), recordFile.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return failed(ErrorFromErrno("Cannot replace " + recordFile.string() + " with " + temp.string(), error));
-    }
+    const fs::path pendingBackup = PendingBackupFilePath(dataFolder);
+    const auto failedAndCleared = [&](const FileError& error) {
+        (void)ops.Remove(temp);
+        (void)ops.Remove(pendingBackup);
+        return failed(error);
+    };
+    if (FileStatus status = WriteNewFile(temp, newBytes, old.mode, ops)) return failed(*status);
+    const fs::path backup = BackupFilePath(dataFolder);
+    if (FileStatus status = PrepareBackup(pendingBackup, backup, recordFile, old, oldBytes, ops))
+        return failedAndCleared(*status);
+    // The new file and the backup-to-be on the disk before any name changes.
+    if (FileStatus status = SyncFolders(dataFolder, recordFile, ops)) return failedAndCleared(*status);
+    if (const std::error_code error = ops.Rename(temp, recordFile))
+        return failedAndCleared(ErrorFrom("Cannot replace " + PathText(recordFile) + " with " + PathText(temp), error));
+
     // From here on the file holds the amended record, whatever else fails.
-    if (FileStatus status = SyncFolder(FolderOf(recordFile), ops))
+    const auto amendedBut = [&](const std::string& what, const std::string& reason) {
         return RewriteResult{RewriteResult::Outcome::DoneWithWarning,
-                             FileError{"Record " + serialText + " was amended, but the change may not survive a "
-                                       "power cut, as " + FolderOf(recordFile).string() + " could not be flushed",
-                                       status->reason}};
+                             FileError{"Record " + serialText + " was amended, but " + what, reason}};
+    };
+    if (const std::error_code error = ops.Rename(pendingBackup, backup)) {
+        (void)ops.Remove(pendingBackup);
+        return amendedBut("the file as it was could not be kept as " + PathText(backup) + "; " + PathText(backup) +
+                              " still holds the file before an earlier change",
+                          SystemReason(error));
+    }
+    if (FileStatus status = SyncFolders(dataFolder, recordFile, ops))
+        return amendedBut("the change may not survive a power cut, as " + status->step.substr(kFlushStep.size()) +
+                              " could not be flushed",
+                          status->reason);
     return RewriteResult{};
 }
 

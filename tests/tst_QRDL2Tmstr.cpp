@@ -6,8 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "QRDL2Tmstr.h"
 #include "RecordFile.h"
 #include "Seams.h"
+#include "SystemChecks.h"
 #include "Widgets.h"
 
 using namespace kvx;
@@ -30,11 +29,6 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
-unsigned ModeOf(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777U;
-}
 
 // A record as the input window stores it.
 std::string OneRecord(int serial, RandomSource& random) {
@@ -70,6 +64,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void firstStartCreatesFolderAndEmptyFile();
     void menuStatesFollowWhatTheFileHolds_data();
     void menuStatesFollowWhatTheFileHolds();
@@ -85,17 +80,23 @@ private slots:
     void lockThatCannotBeMadeSaysWhy();
     void unreadableRecordFileOffersNoAmendOrCheck();
     void runThatMayNotWriteOffersOnlyCheck();
-    void dataFolderFollowsXdgDataHome();
+    void dataFolderIsInTheUsersDataHome();
+    void lockWorksUnderAnyFolderName();
 };
+
+void TestMainWindow::initTestCase() {
+    if (!testing::SystemKeepsRights())
+        qWarning("This system keeps no access lists (Wine): the owner-only rights are not checked in this run.");
+}
 
 void TestMainWindow::firstStartCreatesFolderAndEmptyFile() {
     MainWindowFixture fixture;
     QVERIFY(!fs::exists(fixture.folder()));
     fixture.Open();
     QVERIFY(fs::is_directory(fixture.folder()));
-    QCOMPARE(ModeOf(fixture.folder()), 0700U);
+    if (testing::SystemKeepsRights()) QVERIFY(testing::IsOwnerOnly(fixture.folder()));
     QCOMPARE(fs::file_size(RecordFilePath(fixture.folder())), std::uintmax_t(0));
-    QCOMPARE(ModeOf(RecordFilePath(fixture.folder())), 0600U);
+    if (testing::SystemKeepsRights()) QVERIFY(testing::IsOwnerOnly(RecordFilePath(fixture.folder())));
     QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
     QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
     QVERIFY(!fixture.Button("ButtonCHECK")->isEnabled());
@@ -302,7 +303,7 @@ void TestMainWindow::secondInstanceIsRefused() {
     DataFolderLock first = LockDataFolder(shell.context.dataFolder);
     QVERIFY(first.state == DataFolderLock::State::Held);
     QVERIFY(first.lock);
-    QCOMPARE(ModeOf(shell.context.dataFolder), 0700U);
+    if (testing::SystemKeepsRights()) QVERIFY(testing::IsOwnerOnly(shell.context.dataFolder));
     const DataFolderLock second = LockDataFolder(shell.context.dataFolder);
     QVERIFY(second.state == DataFolderLock::State::HeldElsewhere);
     QVERIFY(!second.lock);
@@ -319,13 +320,21 @@ void TestMainWindow::lockThatCannotBeMadeSaysWhy() {
     QVERIFY(!lock.reason.isEmpty());
 }
 
-void TestMainWindow::dataFolderFollowsXdgDataHome() {
-    QTemporaryDir home;
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    const fs::path folder = DefaultDataFolder();
-    qputenv("XDG_DATA_HOME", saved);
-    QCOMPARE(QString::fromStdString(folder.string()), home.path() + "/KVX");
+// $XDG_DATA_HOME/KVX on Linux, %LOCALAPPDATA%\KVX on Windows.
+void TestMainWindow::dataFolderIsInTheUsersDataHome() {
+    const testing::UserDataHome home;
+    QCOMPARE(DefaultDataFolder().lexically_normal(), (home.Path() / "KVX").lexically_normal());
+}
+
+// A user or folder name with letters outside any one code page: the path
+// reaches the system whole, on the way from Qt and back.
+void TestMainWindow::lockWorksUnderAnyFolderName() {
+    QTemporaryDir dir;
+    const fs::path folder = fs::path(dir.path().toStdU16String()) / u"Zo\u00eb \u03a9mega \u65e5\u672c" / "KVX";
+    DataFolderLock lock = LockDataFolder(folder);
+    QVERIFY2(lock.state == DataFolderLock::State::Held, qPrintable(lock.reason));
+    QVERIFY(fs::exists(folder / "KVX.lock"));
+    if (testing::SystemKeepsRights()) QVERIFY(testing::IsOwnerOnly(folder));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -265,7 +265,7 @@ private:
 // password positions, 1 with serial 1 and 101 included.
 void TestReaderRobustness::initTestCase() {
     QVERIFY(dir_.isValid());
-    const std::filesystem::path folder = std::filesystem::path(dir_.path().toStdString()) / "data";
+    const std::filesystem::path folder = std::filesystem::path(dir_.path().toStdU16String()) / "data";
     const kvx::FileStatus created = kvx::EnsureDataFolder(folder);
     QVERIFY2(!created, created ? created->Describe().c_str() : "");
 
@@ -587,7 +587,7 @@ void TestReaderRobustness::strayLinesShiftNothing() {
 // carries changes its four lines and nothing else: every other line keeps its
 // text and its line number, and a record carried twice is refused untouched.
 void TestReaderRobustness::rewriteTouchesOnlyItsRecord() {
-    const std::filesystem::path folder = std::filesystem::path(dir_.path().toStdString()) / "amended";
+    const std::filesystem::path folder = std::filesystem::path(dir_.path().toStdU16String()) / "amended";
     QVERIFY(!kvx::EnsureDataFolder(folder));
     const std::filesystem::path file = kvx::RecordFilePath(folder);
     std::mt19937 gen(400);

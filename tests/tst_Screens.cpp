@@ -1,7 +1,8 @@
 // The windows on screens of other shapes than the design's 800 x 600, and the
 // texts that must fit their controls. The screens come from the offscreen
 // platform's configuration (fixtures/screens.json): the design size, a 5:4
-// screen and a portrait one; a window opens on the screen it is moved to.
+// screen, a portrait one and a full-HD one scaled to 150 % (as a Windows
+// desktop often is); a window opens on the screen it is moved to.
 #include <QtTest>
 
 #include <QGroupBox>
@@ -23,6 +24,7 @@ using namespace kvx::testing;
 namespace {
 
 constexpr int kNumkey = 33;
+constexpr const char* kScreens[] = {"design", "five-four", "portrait", "scaled-150"};
 
 QScreen* ScreenNamed(const QString& name) {
     for (QScreen* screen : QGuiApplication::screens())
@@ -92,17 +94,18 @@ private slots:
     void noteLinesFitThePageWidth();
     void numkeyNoteFitsWithoutScrollBar_data();
     void numkeyNoteFitsWithoutScrollBar();
+    void scaledDesktopLaysOutAtItsLogicalSize();
 };
 
 void TestScreens::initTestCase() {
-    for (const char* name : {"design", "five-four", "portrait"})
+    for (const char* name : kScreens)
         QVERIFY2(ScreenNamed(name), "the offscreen platform was started without fixtures/screens.json");
 }
 
 void TestScreens::controlsStayOnScreen_data() {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("window");
-    for (const char* screen : {"design", "five-four", "portrait"})
+    for (const char* screen : kScreens)
         for (const char* window : {"main", "input", "amend"})
             QTest::addRow("%s %s", window, screen) << screen << window;
 }
@@ -152,7 +155,7 @@ void TestScreens::controlsStayOnScreen() {
 
 void TestScreens::noteLinesFitThePageWidth_data() {
     QTest::addColumn<QString>("screen");
-    for (const char* screen : {"design", "five-four", "portrait"}) QTest::newRow(screen) << screen;
+    for (const char* screen : kScreens) QTest::newRow(screen) << screen;
 }
 
 void TestScreens::noteLinesFitThePageWidth() {
@@ -170,7 +173,7 @@ void TestScreens::noteLinesFitThePageWidth() {
 void TestScreens::numkeyNoteFitsWithoutScrollBar_data() {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("amend");
-    for (const char* screen : {"design", "five-four", "portrait"}) {
+    for (const char* screen : kScreens) {
         QTest::addRow("input %s", screen) << screen << false;
         QTest::addRow("amend %s", screen) << screen << true;
     }
@@ -200,6 +203,20 @@ void TestScreens::numkeyNoteFitsWithoutScrollBar() {
         height += block.layout()->boundingRect().height();
     QVERIFY2(height <= note->viewport()->height(),
              qPrintable(QString("%1 px of text in %2 px").arg(height).arg(note->viewport()->height())));
+}
+
+// 1920 x 1080 pixels at 150 % is a 1280 x 720 desktop: the scale comes from
+// that, or the windows would be half as large again as the screen.
+void TestScreens::scaledDesktopLaysOutAtItsLogicalSize() {
+    QScreen* scaled = ScreenNamed("scaled-150");
+    QCOMPARE(scaled->devicePixelRatio(), 1.5);
+    QCOMPARE(scaled->geometry().size(), QSize(1280, 720));
+    ScreenDriver<TFormPMINPUT> f;
+    QVERIFY(f.OpenOn(scaled, 1));
+    const ScreenSize logical{1280, 720};
+    auto* note = f.template Child<QPlainTextEdit>("Memo2");
+    QCOMPARE(note->geometry().size(), QSize(ScaleToScreen(345, logical), ScaleToScreen(65, logical)));
+    QVERIFY(scaled->availableGeometry().contains(f.window->frameGeometry()));
 }
 
 QTEST_MAIN(TestScreens)

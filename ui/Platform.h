@@ -11,7 +11,6 @@
 
 #include "FileOps.h"
 
-class QLockFile;
 class QWidget;
 
 namespace kvx {
@@ -63,7 +62,7 @@ struct ShellContext {
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
 };
 
-// $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX.
+// $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX; %LOCALAPPDATA%\KVX on Windows.
 std::filesystem::path DefaultDataFolder();
 
 // Puts a text on the clipboard only (never the X primary selection), marked
@@ -85,7 +84,7 @@ void EndOwnClipboardCopy();
 struct DataFolderLock {
     enum class State { Held, HeldElsewhere, Unavailable };
     State state = State::Unavailable;
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<FolderLock> lock;
     QString reason;  // why the lock could not be made, when Unavailable
 };
 DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder);

@@ -3,50 +3,10 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <csignal>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 #include "Platform.h"
 
 namespace kvx {
-namespace {
-
-// Written by the signal handler, read by the event loop: a handler may do
-// little more than write(), so the real work waits for the loop.
-int signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-    errno = savedErrno;
-}
-
-void DrainSignalPipe() {
-    char bytes[16];
-    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-    }
-}
-
-}  // namespace
-
-bool DisableCoreDumps() {
-    const rlimit none{0, 0};
-    bool off = setrlimit(RLIMIT_CORE, &none) == 0;
-#ifdef __linux__
-    off = prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && off;
-#endif
-    return off;
-}
 
 void KeepPrimarySelectionEmpty() {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -64,25 +24,7 @@ void EndOwnClipboardCopyOnExit() {
     // A logout may end the process without the loop ever returning.
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, qApp, [] { EndOwnClipboardCopy(); });
 #endif
-}
-
-void QuitOnTerminationSignals(std::function<void()> quit) {
-    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
-        DrainSignalPipe();
-        quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        // A signal ignored from the start stays ignored: nohup means it.
-        struct sigaction before = {};
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-        sigaction(signal, &action, nullptr);
-    }
+    EndOwnClipboardCopyWhenSessionEnds();
 }
 
 void GuardSecretsForRun() {

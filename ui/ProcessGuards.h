@@ -9,8 +9,9 @@ namespace kvx {
 
 // Switches core dumps off, so that a crash never writes deciphered texts to
 // disk; on Linux the process also becomes undumpable, which keeps other
-// processes of the same user from attaching to it. False when the system
-// refused.
+// processes of the same user from attaching to it. On Windows, Windows Error
+// Reporting leaves the program out (no crash dump, no upload) and no crash
+// dialog waits for an answer. False when the system refused.
 bool DisableCoreDumps();
 
 // The program never means to own X's primary (middle-click) selection, yet a
@@ -27,9 +28,19 @@ void EndOwnClipboardCopyOnExit();
 
 // SIGTERM, SIGINT and SIGHUP no longer kill the program outright: each calls
 // quit from the event loop, so that the ways out above run. A signal ignored
-// when the program started (nohup) stays ignored. Once per process, after the
-// application object exists.
+// when the program started (nohup) stays ignored. On Windows the console's
+// control events stand for the signals (Ctrl+C, Ctrl+Break, the console
+// closed, logoff, shutdown); since the system ends the process as soon as a
+// close, logoff or shutdown has been handled, "end" is put on the clipboard
+// before the handler returns. Once per process, after the application object
+// exists.
 void QuitOnTerminationSignals(std::function<void()> quit);
+
+// Where the system ends a session by messages of its own rather than through
+// the application (Windows: WM_QUERYENDSESSION and WM_ENDSESSION, after which
+// the process may be ended without the loop returning), "end" replaces the
+// program's own copy when those arrive. Nothing to do elsewhere.
+void EndOwnClipboardCopyWhenSessionEnds();
 
 // All of the above but the core dumps, with the program's own quit.
 void GuardSecretsForRun();

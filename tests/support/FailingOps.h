@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cerrno>
+#include <system_error>
 
 #include "FileOps.h"
 
@@ -12,32 +12,28 @@ public:
     enum class Step { Write, Sync, Rename, Link, SyncFolder };
     explicit FailingOps(Step step) : step_(step) {}
 
-    long Write(int fd, const char* data, std::size_t size) const override {
-        if (step_ != Step::Write) return FileOps::Write(fd, data, size);
-        if (writes_++ == 0) return FileOps::Write(fd, data, size / 2);  // a short write first
-        errno = ENOSPC;
-        return -1;
+    std::error_code Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) const override {
+        if (step_ != Step::Write) return FileOps::Write(file, data, size, written);
+        if (writes_++ == 0) return FileOps::Write(file, data, size / 2, written);  // a short write first
+        written = 0;
+        return std::make_error_code(std::errc::no_space_on_device);
     }
-    int Sync(int fd) const override {
-        if (step_ != Step::Sync) return FileOps::Sync(fd);
-        errno = EIO;
-        return -1;
+    std::error_code Sync(FileHandle file) const override {
+        if (step_ != Step::Sync) return FileOps::Sync(file);
+        return std::make_error_code(std::errc::io_error);
     }
-    int Rename(const char* from, const char* to) const override {
+    std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) const override {
         if (step_ != Step::Rename) return FileOps::Rename(from, to);
-        errno = EXDEV;
-        return -1;
+        return std::make_error_code(std::errc::cross_device_link);
     }
     // As between two file systems, where no hard link can be made.
-    int Link(const char* existing, const char* newName) const override {
+    std::error_code Link(const std::filesystem::path& existing, const std::filesystem::path& newName) const override {
         if (step_ != Step::Link) return FileOps::Link(existing, newName);
-        errno = EXDEV;
-        return -1;
+        return std::make_error_code(std::errc::cross_device_link);
     }
-    int SyncFolder(int folderFd) const override {
-        if (step_ != Step::SyncFolder) return FileOps::SyncFolder(folderFd);
-        errno = EIO;
-        return -1;
+    std::error_code SyncFolder(const std::filesystem::path& folder) const override {
+        if (step_ != Step::SyncFolder) return FileOps::SyncFolder(folder);
+        return std::make_error_code(std::errc::io_error);
     }
 
 private:
@@ -48,14 +44,13 @@ private:
 // Fails every folder flush once the rename has replaced the record file.
 class FolderFlushFailsAfterRename : public FileOps {
 public:
-    int Rename(const char* from, const char* to) const override {
+    std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) const override {
         renamed_ = true;
         return FileOps::Rename(from, to);
     }
-    int SyncFolder(int folderFd) const override {
-        if (!renamed_) return FileOps::SyncFolder(folderFd);
-        errno = EIO;
-        return -1;
+    std::error_code SyncFolder(const std::filesystem::path& folder) const override {
+        if (!renamed_) return FileOps::SyncFolder(folder);
+        return std::make_error_code(std::errc::io_error);
     }
 
 private:

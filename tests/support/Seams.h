@@ -44,7 +44,7 @@ struct TestShell {
     QTemporaryDir dir;
     RecordingMessageBoxes messages;
     RecordingBrowser browser;
-    ShellContext context{std::filesystem::path(dir.path().toStdString()) / "share" / "KVX", messages, browser};
+    ShellContext context{std::filesystem::path(dir.path().toStdU16String()) / "share" / "KVX", messages, browser};
 };
 
 }  // namespace kvx::testing

@@ -63,4 +63,4 @@ void TestProcessGuards::terminationSignalsQuitTheProgram() {
 }
 
 QTEST_MAIN(TestProcessGuards)
-#include "tst_ProcessGuards.moc"
+#include "tst_ProcessGuards_posix.moc"

@@ -1,0 +1,162 @@
+// The file layer on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "FileOps.h"
+
+namespace kvx {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::system_category()); }
+
+std::error_code ResultOf(int result) { return result == 0 ? std::error_code() : LastError(); }
+
+}  // namespace
+
+std::error_code FileOps::Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) const {
+    written = 0;
+    const ssize_t wrote = ::write(file, data, size);
+    if (wrote < 0) return LastError();
+    written = static_cast<std::size_t>(wrote);
+    return {};
+}
+
+std::error_code FileOps::Sync(FileHandle file) const { return ResultOf(::fsync(file)); }
+
+std::error_code FileOps::Truncate(FileHandle file, std::uint64_t length) const {
+    return ResultOf(::ftruncate(file, static_cast<off_t>(length)));
+}
+
+std::error_code FileOps::Rename(const fs::path& from, const fs::path& to) const {
+    return ResultOf(::rename(from.c_str(), to.c_str()));
+}
+
+std::error_code FileOps::Link(const fs::path& existing, const fs::path& newName) const {
+    return ResultOf(::link(existing.c_str(), newName.c_str()));
+}
+
+std::error_code FileOps::Remove(const fs::path& file) const { return ResultOf(::unlink(file.c_str())); }
+
+std::error_code FileOps::SyncFolder(const fs::path& folder) const {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    const std::error_code synced = ResultOf(::fsync(fd));
+    ::close(fd);
+    return synced;
+}
+
+const FileOps& RealFileOps() {
+    static const FileOps real;
+    return real;
+}
+
+std::error_code OpenFile(const fs::path& file, OpenFor purpose, FileHandle& handle) {
+    const int flags = purpose == OpenFor::Reading ? O_RDONLY : O_RDWR | O_APPEND;
+    handle = ::open(file.c_str(), flags | O_CLOEXEC);
+    return handle < 0 ? LastError() : std::error_code();
+}
+
+std::error_code CreateNewFile(const fs::path& file, FileHandle& handle) {
+    handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (handle < 0) return LastError();
+    // The mode given to open passes through the umask, which may also take
+    // bits the owner needs.
+    if (::fchmod(handle, 0600) != 0) {
+        const std::error_code error = LastError();
+        ::close(handle);
+        handle = -1;
+        ::unlink(file.c_str());
+        return error;
+    }
+    return {};
+}
+
+std::error_code CloseFile(FileHandle handle) { return ResultOf(::close(handle)); }
+
+std::error_code InspectFile(FileHandle handle, FileFacts& facts) {
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return LastError();
+    facts.regular = S_ISREG(info.st_mode);
+    facts.folder = S_ISDIR(info.st_mode);
+    facts.size = static_cast<std::uint64_t>(info.st_size);
+    facts.mode = info.st_mode & 0777U;
+    return {};
+}
+
+std::error_code SetFileMode(FileHandle handle, const fs::path&, unsigned mode) {
+    return ResultOf(::fchmod(handle, static_cast<mode_t>(mode)));
+}
+
+std::error_code AccessDenied() { return std::make_error_code(std::errc::permission_denied); }
+
+std::error_code CheckMayWrite(const fs::path& file) {
+    return ResultOf(::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS));
+}
+
+std::error_code ReadToEnd(FileHandle handle, std::string& bytes) {
+    // One allocation for a file of any size, instead of copying a growing
+    // buffer over and over (a damaged file may be hundreds of megabytes).
+    FileFacts facts;
+    if (!InspectFile(handle, facts) && facts.regular && facts.size > 0) bytes.reserve(bytes.size() + facts.size);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(handle, buffer, sizeof buffer);
+        if (got == 0) return {};
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return LastError();
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::error_code CreateOwnerOnlyFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0) return LastError();
+    // As for files, the umask may have taken bits the owner needs.
+    return ResultOf(::chmod(folder.c_str(), 0700));
+}
+
+FolderLock::~FolderLock() {
+    if (handle_ != -1) ::close(handle_);  // closing drops the lock
+}
+
+FolderLock::Outcome FolderLock::Take(const fs::path& lockFile, FileStatus& problem) {
+    problem.reset();
+    const std::string step = "The lock file " + PathText(lockFile) + " cannot be used";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        problem = ErrorFrom(step, LastError());
+        return Outcome::Failed;
+    }
+    FileFacts facts;
+    std::error_code error = InspectFile(fd, facts);
+    if (!error && !facts.regular) error = std::make_error_code(std::errc::invalid_argument);
+    // An flock lock belongs to this open of the file and ends with the
+    // process, however it ends: no lock is ever left stale.
+    if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            ::close(fd);
+            return Outcome::HeldElsewhere;
+        }
+        error = LastError();
+    }
+    if (!error && facts.mode != 0600 && ::fchmod(fd, 0600) != 0) error = LastError();
+    if (error) {
+        ::close(fd);
+        problem = ErrorFrom(step, error);
+        return Outcome::Failed;
+    }
+    if (handle_ != -1) ::close(handle_);
+    handle_ = fd;
+    return Outcome::Held;
+}
+
+std::string SystemReason(const std::error_code& error) { return error.message(); }
+
+}  // namespace kvx

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The per-user installer as a person runs it, silently, under Wine: it puts
+# the program, its readme, an uninstaller and a Start-menu entry in place
+# without administrator rights; the uninstaller takes all of that away again
+# and leaves the records folder as it was.
+#   installer_test.sh SETUP.exe PROGRAM.exe     (WINEPREFIX set)
+set -euo pipefail
+setup=$1
+program=$2
+: "${WINEPREFIX:?the Wine prefix to run in}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -f "$setup" ] || fail "no installer at $setup (tools/build-windows.sh makes it)"
+
+windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+local_data=$(windows_folder LOCALAPPDATA)
+roaming=$(windows_folder APPDATA)
+installed="$local_data/Programs/Korvane Riruz"
+shortcut="$roaming/Microsoft/Windows/Start Menu/Programs/Korvane Riruz.lnk"
+records="$local_data/KVX"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KorvaneRiruz'
+
+# A user who already has records.
+rm -rf "$installed" "$shortcut" "$records"
+mkdir -p "$records"
+printf '001\r\nBank\r\nsecret\r\nsecret\r\n' >"$records/QRDB.txt"
+cp "$records/QRDB.txt" "$records/QRDB.bak"
+kept=$(mktemp -d)
+trap 'rm -rf "$kept"' EXIT
+cp -p "$records"/* "$kept/"
+
+wine "$setup" /S
+wineserver -w
+cmp "$program" "$installed/korvane-riruz.exe" || fail "the installed program is not the one built"
+[ -f "$installed/README.txt" ] || fail "no README.txt installed"
+[ -f "$installed/Uninstall.exe" ] || fail "no uninstaller installed"
+[ -f "$shortcut" ] || fail "no Start-menu entry at $shortcut"
+wine reg query "$key" /v UninstallString >/dev/null || fail "no entry in the user's installed apps"
+echo "installed into $installed, Start-menu entry in place"
+
+wine "$installed/Uninstall.exe" /S
+# The uninstaller runs on from a copy of itself in the temporary folder.
+wineserver -w
+[ ! -e "$installed" ] || fail "the program's folder is still there: $(ls -A "$installed")"
+[ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
+if wine reg query "$key" >/dev/null 2>&1; then fail "the installed-apps entry is still there"; fi
+diff -r "$kept" "$records" || fail "the records folder changed"
+echo "uninstalled; the records folder stayed as it was"
