@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "FailingOps.h"
 #include "NumkeyCipher.h"
@@ -51,24 +49,14 @@ struct InputFixture : WindowDriver<TFormPMINPUT> {
     }
 };
 
-// The flush fails, and so does the cut-back after it: the descriptor the
-// append goes on with is swapped for a read-only one to the same file, which
-// no truncation can change, as a device that fails every write would.
+// The flush fails, and so does the cut-back after it, as on a device that
+// fails every write from some moment on: the record stays in the file.
 class CutBackFails : public FileOps {
 public:
-    explicit CutBackFails(fs::path file) : file_(std::move(file)) {}
-    int Sync(int fd) const override {
-        const int readOnly = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (readOnly >= 0) {
-            ::dup2(readOnly, fd);
-            ::close(readOnly);
-        }
-        errno = EIO;
-        return -1;
+    std::error_code Sync(FileHandle) const override { return std::make_error_code(std::errc::io_error); }
+    std::error_code Truncate(FileHandle, std::uint64_t) const override {
+        return std::make_error_code(std::errc::io_error);
     }
-
-private:
-    fs::path file_;
 };
 
 }  // namespace
@@ -529,7 +517,7 @@ void TestInputWindow::refusedStoreSaysWhyAndOffersConfirmAgain() {
 void TestInputWindow::recordLeftByAFailedCutBackIsReadAgain() {
     InputFixture f;
     QVERIFY(f.Open(2));
-    const CutBackFails failing(RecordFilePath(f.folder()));
+    const CutBackFails failing;
     f.ConfirmNumkey("7");
     f.EnterRecord("three.example", "third", "pw3");
     f.shell.context.fileOps = &failing;
@@ -537,6 +525,7 @@ void TestInputWindow::recordLeftByAFailedCutBackIsReadAgain() {
     f.shell.context.fileOps = &RealFileOps();
     QCOMPARE(f.shell.messages.errors.size(), 1);
     QVERIFY(f.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(EIO))));
+    QVERIFY(f.shell.messages.errors[0].contains("The record may be in the file."));
     QCOMPARE(GroupRecords(f.Lines()).size(), std::size_t(3));  // the cut-back did fail
     QCOMPARE(f.Status(), QString("Record 003 is in the file, but it may not be safe on disk"));
     QVERIFY(f.Child<QPlainTextEdit>("Memo1")->toPlainText().split('\n').last().startsWith("003 "));
