@@ -11,7 +11,6 @@
 
 #include "FileOps.h"
 
-class QLockFile;
 class QWidget;
 
 namespace kvx {
@@ -85,7 +84,7 @@ void EndOwnClipboardCopy();
 struct DataFolderLock {
     enum class State { Held, HeldElsewhere, Unavailable };
     State state = State::Unavailable;
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<FolderLock> lock;
     QString reason;  // why the lock could not be made, when Unavailable
 };
 DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder);
