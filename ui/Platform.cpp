@@ -76,6 +76,14 @@ void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milli
     auto* mime = new QMimeData;
     mime->setText(text);
     mime->setData("x-kde-passwordManagerHint", "secret");
+    // Windows reads these formats by name: the first keeps clipboard monitors
+    // from processing the copy, the two zero DWORDs keep it out of the
+    // clipboard history (Win+V) and the cloud clipboard. Elsewhere they are
+    // names nobody reads.
+    const QByteArray zeroDword(4, '\0');
+    mime->setData("ExcludeClipboardContentFromMonitorProcessing", zeroDword);
+    mime->setData("CanIncludeInClipboardHistory", zeroDword);
+    mime->setData("CanUploadToCloudClipboard", zeroDword);
     mime->setProperty(kOwnCopy, true);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(mime, QClipboard::Clipboard);
