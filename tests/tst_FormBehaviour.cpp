@@ -340,7 +340,7 @@ void TestFormBehaviour::partlyCoveredControlIsReachedOnlyWhenMadeOut() {
     if (!reached) QCOMPARE(otherClicks.count(), 0);
 
     otherClicks.clear();
-    form.plain->setFocus();
+    form.ruled->setFocus();  // whose rule lets the click through
     QTest::mouseClick(form.window.windowHandle(), Qt::LeftButton, {}, form.other->mapTo(&form.window, seenAt));
     QCoreApplication::processEvents();
     QCOMPARE(otherClicks.count(), 1);  // what the user sees and aims at acts

@@ -74,6 +74,12 @@ void SelectWholeText(QWidget* widget, int reason) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && SelectsText(reason)) edit->selectAll();
 }
 
+// Some part of the control shows: a click there is the user's to make, also
+// on a strip too thin to make the control out by.
+bool UserCanSee(const QWidget* control) {
+    return control && control->isVisible() && control->isEnabled() && !VisiblePart(control).isEmpty();
+}
+
 // Where a rule that did not let the user go sends the focus: its target if
 // the user can reach it, else back to the field.
 QWidget* FocusAfterRule(QWidget* field, const FieldExit& exit) {
@@ -308,7 +314,7 @@ bool FormBehaviour::HandlePress(QWidget* receiver) {
         swallowRelease_ = receiver;
         return true;
     }
-    if (!UserCanReach(target)) {  // the rule hid or covered what was clicked
+    if (!UserCanSee(target)) {  // the rule hid or covered what was clicked
         swallowRelease_ = receiver;
         return true;
     }
@@ -331,7 +337,7 @@ void FormBehaviour::HandleFocusOut(QWidget* field, int reason) {
     if (next && exitControls_.count(next)) return;
     const FieldExit exit = RunRule(field);
     if (exit.kind == FieldExit::Proceed) {
-        if (reason == Qt::MouseFocusReason && next && !UserCanReach(next)) {
+        if (reason == Qt::MouseFocusReason && next && !UserCanSee(next)) {
             // The rule hid or covered what was clicked: the click no longer has a control to act on.
             swallowNextPress_ = true;
             focusAfterPress_ = nullptr;
