@@ -136,6 +136,22 @@ Sight SightOf(QWidget* control) {
 // Some of it shows: a click there is the user's to make.
 bool SeenAndEnabled(QWidget* control) { return SightOf(control).points > 0; }
 
+// Where a user clicks a control: its middle, or, where something covers the
+// middle, a point of what still shows (a strip beside a panel).
+QPoint PointOn(QWidget* control) {
+    QWidget* window = control->window();
+    const QRect visible = RectInWindow(control) & window->rect();
+    if (visible.isEmpty()) return {0, 0};
+    if (Hits(window, visible.center(), control)) return visible.center();
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            const QPoint point(visible.left() + visible.width() * (2 * i + 1) / 20,
+                               visible.top() + visible.height() * (2 * j + 1) / 20);
+            if (Hits(window, point, control)) return point;
+        }
+    return visible.center();
+}
+
 // The user can make it out: its middle shows, and a good part of it; a strip
 // beside a panel or a button whose caption lies under one does not count.
 bool MadeOut(QWidget* control) {
@@ -398,6 +414,11 @@ bool EndsTheWindow(Session& session, const Action& action) {
         return action.key == Qt::Key_F7 ||
                (onEnd && (action.key == Qt::Key_Return || action.key == Qt::Key_Enter || action.key == Qt::Key_Space));
     }
+    if (action.kind == Action::Type || action.kind == Action::Fill) {
+        const QWidget* focus = session.Window()->focusWidget();
+        return focus && (focus->objectName() == "ButtonEND" || focus->objectName() == "ButtonENDB") &&
+               action.text.contains(' ');  // a blank typed on END presses it
+    }
     if (action.kind != Action::Click) return false;
     const QString name = ControlAt(session.Window(), action.point)->objectName();
     return name == "ButtonEND" || name == "ButtonENDB";
@@ -450,8 +471,7 @@ Action AnyAction(Session& session) {
                                        qobject_cast<QAbstractScrollArea*>(child) || qobject_cast<QLabel*>(child)))
                 controls << child;
         if (!controls.isEmpty() && random() % 4 != 0) {
-            const QRect rect = RectInWindow(controls[random() % controls.size()]) & window->rect();
-            action.point = rect.isEmpty() ? QPoint(0, 0) : rect.center();
+            action.point = PointOn(controls[random() % controls.size()]);
         } else {
             action.point = QPoint(random() % std::max(1, window->width()), random() % std::max(1, window->height()));
         }
