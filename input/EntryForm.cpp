@@ -1,6 +1,7 @@
 #include "EntryForm.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -105,6 +106,16 @@ void EntryForm::showEvent(QShowEvent* event) {
 void EntryForm::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     Panel1->setGeometry(rect());
+}
+
+// Escape would reject the dialog and throw away a half-typed record and the
+// Numkey; only END and the close box leave the window.
+void EntryForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void EntryForm::PlaceControlsFor(ScreenSize screen) {

@@ -38,6 +38,7 @@ protected:
     virtual void FormActivate() = 0;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     // Fills the record line table and the raw view from the record file; on a
     // failure shows the error box (unless told to stay quiet, as after a box

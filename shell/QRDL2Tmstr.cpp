@@ -289,6 +289,7 @@ void TFormQRDLmstr::FillParents() {
 }
 
 void TFormQRDLmstr::FormActivate() {
+    compact_ = false;  // a modal window opens from the menu, never from the compact panel
     PlaceControlsFor(FillScreen(this));
     ComputeCompactGeometry(408);
     if (FileStatus failed = EnsureDataFolder(context_.dataFolder)) {
@@ -376,13 +377,16 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
     RichEdit1->Finish(ListScroll::Top);
     StatusBar1->Set("");
     ButtonDATA->show();
-    PutFocus(ButtonDATA);  // the next step; SHOW itself is gone and the raw view lies under the list
+    // The next step; SHOW itself is gone and the raw view lies under the list.
+    // The INTERNET panel, still open from before EXIT, covers INTERNET.
+    PutFocus(InternetPanelOpen() ? static_cast<QWidget*>(MaskEditSERIAL) : ButtonDATA);
 }
 
 // The panel's keys still act after EXIT, on the record in the panel's boxes;
 // nothing reads ListedRecords before the next SHOW fills it again, since every
 // way to a listed record goes through ListedCount.
 void TFormQRDLmstr::ButtonCHECKEXITClick() {
+    if (compact_) ReturnToFullScreen();  // the menu never shows in a window shrunk to the panel
     StatusBar1->SetNote({});
     ListedCount = 0;
     WipeListedRecords();

@@ -111,7 +111,8 @@ private:
     void SaySerialLookup(const QString& text);
     void EnterCompactMode();
     void FitPanelToWindow();
-    void LeaveCompactMode();
+    void ReturnToFullScreen();
+    bool InternetPanelOpen() const;
     void ComputeCompactGeometry(int panelTop);
     void SetPanelCaption(const QString& caption);
     void SetMarks(std::initializer_list<ShortcutKey> keys, char mark);

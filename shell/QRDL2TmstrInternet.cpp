@@ -23,6 +23,15 @@ namespace {
 constexpr auto kPanelTitle = "Input serial and click for copying to clipboard";
 constexpr auto kChooseSerialText = "Please input the serial number without the heading zeros";
 
+// A button that hides itself under the user's hands hands the focus to the
+// one shown in its place; left to itself, the focus would jump down the tab
+// order to a button the next Enter or Space presses unawares.
+void HideHandingFocusTo(QWidget* hidden, QWidget* successor) {
+    successor->show();
+    if (hidden->hasFocus()) PutFocus(successor);
+    hidden->hide();
+}
+
 }  // namespace
 
 using Key = TFormQRDLmstr::ShortcutKey;
@@ -83,14 +92,12 @@ void TFormQRDLmstr::ApplyArrowRule(int place) {
         BitBtn2->show();
         SetMarks({Key::Up, Key::Down}, 'Y');
     } else if (place == ListedCount) {
-        BitBtn2->show();
-        BitBtn1->hide();
+        HideHandingFocusTo(BitBtn1, BitBtn2);
         SetMarks({Key::Down}, 'Y');
         SetMarks({Key::Up}, 'N');
     }
     if (place == 1) {
-        BitBtn2->hide();
-        BitBtn1->show();
+        HideHandingFocusTo(BitBtn2, BitBtn1);
         SetMarks({Key::Down}, 'N');
         SetMarks({Key::Up}, 'Y');
     }
@@ -177,6 +184,7 @@ FieldExit TFormQRDLmstr::MaskEditSERIALExit() {
 // included; the panel then fills the client area, whatever frame the window
 // manager adds (or none), so that no line of the list shows beside or below it.
 void TFormQRDLmstr::EnterCompactMode() {
+    if (!InternetPanelOpen()) return;  // a window shrunk to a hidden panel would show a corner of the menu
     compact_ = true;
     SetOuterGeometry(this, QRect(0, CompactGeometry.top, CompactGeometry.width, CompactGeometry.height));
     FitPanelToWindow();
@@ -187,11 +195,15 @@ void TFormQRDLmstr::FitPanelToWindow() {
     GroupBox3->setGeometry(rect().intersected(GroupBox2->rect()));
 }
 
-void TFormQRDLmstr::LeaveCompactMode() {
+// The whole screen again, and every control in its design place.
+void TFormQRDLmstr::ReturnToFullScreen() {
+    data_.storedScreen = FillScreen(this);
     if (!compact_) return;
     compact_ = false;
     PlaceControlsFor(data_.storedScreen);
 }
+
+bool TFormQRDLmstr::InternetPanelOpen() const { return Panel2->isVisible() && GroupBox3->isVisible(); }
 
 void TFormQRDLmstr::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -254,7 +266,9 @@ void TFormQRDLmstr::ButtonNEXTClick() {
         hidden->hide();
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
     StatusBar1->Set(kChooseSerialText);
-    PutFocus(MaskEditSERIAL);
+    // F1 acts also where the field is not on screen (the panel closed, the
+    // CHECK panel left): the keys are disarmed all the same, and the focus stays.
+    if (UserCanReach(MaskEditSERIAL)) PutFocus(MaskEditSERIAL);
 }
 
 // Above every window that is not itself kept on top, without moving or
@@ -263,8 +277,7 @@ void TFormQRDLmstr::ButtonTOTOPClick() {
     show();
     raise();
     if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, true);
-    ButtonTOTOP->hide();
-    ButtonTOBOTTOM->show();
+    HideHandingFocusTo(ButtonTOTOP, ButtonTOBOTTOM);
     SetMarks({Key::F8}, 'N');
     SetMarks({Key::F9}, 'Y');
 }
@@ -274,8 +287,7 @@ void TFormQRDLmstr::ButtonTOBOTTOMClick() {
     raise();
     if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, false);
     lower();
-    ButtonTOTOP->show();
-    ButtonTOBOTTOM->hide();
+    HideHandingFocusTo(ButtonTOBOTTOM, ButtonTOTOP);
     SetMarks({Key::F8}, 'Y');
     SetMarks({Key::F9}, 'N');
 }
@@ -288,8 +300,7 @@ void TFormQRDLmstr::ButtonDATACLOSEClick() {
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
     GroupBox3->hide();
     if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, false);
-    data_.storedScreen = FillScreen(this);
-    LeaveCompactMode();
+    ReturnToFullScreen();
     SetPanelCaption(kPanelTitle);
 }
 
@@ -321,8 +332,7 @@ void TFormQRDLmstr::CopyWebsiteByKey(bool openBrowser) {
 void TFormQRDLmstr::FormKeyDown(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_F1:
-            // Only while the serial field is on screen: the focus cannot go where the user cannot see.
-            if (UserCanReach(MaskEditSERIAL)) ButtonNEXTClick();
+            ButtonNEXTClick();
             break;
         case Qt::Key_F2:
             if (Armed(Key::F2)) CopyWebsiteByKey(true);

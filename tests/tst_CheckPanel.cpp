@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,13 +96,21 @@ private slots:
     void compactModeAndBack();
     void topAndBottom();
     void panelSurvivesExit();
+    void showWithThePanelOpenGoesOnInThePanel();
+    void windowIsFullScreenWheneverThePanelIsNot_data();
+    void windowIsFullScreenWheneverThePanelIsNot();
+    void buttonHidingItselfHandsTheFocusOn_data();
+    void buttonHidingItselfHandsTheFocusOn();
 
     void disarmedKeysDoNothing();
     void armedKeysAct_data();
     void armedKeysAct();
     void websiteKeyArmsF8AndF9ButTheButtonOnlyF8();
     void arrowKeysActOnRelease();
-    void f1WithoutTheSerialFieldOnScreenDoesNothing();
+    void f1DisarmsTheKeysWhereverTheSerialFieldIs_data();
+    void f1DisarmsTheKeysWhereverTheSerialFieldIs();
+    void heldKeyActsOnce_data();
+    void heldKeyActsOnce();
     void f6AndF7ActEverywhere();
 
     void everyWayOutLeavesEnd_data();
@@ -594,6 +603,104 @@ void TestCheckPanel::panelSurvivesExit() {
     QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("2"));
 }
 
+// EXIT with the INTERNET panel open, CHECK and SHOW again: the panel covers
+// INTERNET and all but a strip of EXIT, so the usual Enter goes on in the panel.
+void TestCheckPanel::showWithThePanelOpenGoesOnInThePanel() {
+    CheckFixture f;
+    QVERIFY(f.Open(3));
+    f.OpenInternet();
+    QWidget* exit = f.Child("ButtonCHECKEXIT");
+    const QPoint strip = exit->mapTo(f.window.get(), QPoint(exit->width() / 2, exit->height() - 2));
+    QCOMPARE(f.window->childAt(strip), exit);
+    QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, strip);  // the strip the panel leaves still takes a click
+    QVERIFY(!f.Child("Panel2")->isVisible());
+    f.Show();
+    QCOMPARE(f.Focus(), f.Field("MaskEditSERIAL"));
+    QVERIFY(!UserCanReach(f.Button("ButtonCHECKEXIT")));
+    QVERIFY(!UserCanReach(f.Button("ButtonDATA")));
+    f.PressEnter();
+    QVERIFY(f.Child("Panel2")->isVisible());
+    QVERIFY(f.Child("GroupBox3")->isVisible());
+    QStringList visited;
+    for (int i = 0; i < 30; ++i) {
+        f.Key(Qt::Key_Tab);
+        visited << f.Focus()->objectName();
+    }
+    QVERIFY2(!visited.contains("ButtonCHECKEXIT") && !visited.contains("ButtonDATA"), qPrintable(visited.join(' ')));
+    QVERIFY(visited.contains("ButtonDATACLOSE") && visited.contains("MaskEdit4"));
+    QVERIFY(f.Child("Panel2")->isVisible());
+}
+
+// The window is small only while it shows the open panel; keys that copy the
+// website from the menu leave it whole, also across INPUT and a later CHECK.
+void TestCheckPanel::windowIsFullScreenWheneverThePanelIsNot_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("F2 from the menu") << int(Qt::Key_F2);
+    QTest::newRow("F3 from the menu") << int(Qt::Key_F3);
+}
+
+void TestCheckPanel::windowIsFullScreenWheneverThePanelIsNot() {
+    QFETCH(int, key);
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    const QRect screen = f.window->screen()->geometry();
+    f.OpenInternet();
+    const QSize panelSize = f.Child("GroupBox3")->size();
+    f.Click("ButtonCHECKEXIT");
+    f.Key(key);
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(1).website));  // the key still copies
+    QCOMPARE(f.shell.browser.opened.size(), key == Qt::Key_F2 ? 1 : 0);
+    QCOMPARE(f.window->frameGeometry(), screen);
+
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->reject();
+    });
+    f.Click("ButtonINPUT");
+    f.Click("ButtonCHECK");
+    f.window->resize(f.window->size() - QSize(1, 1));
+    f.window->resize(screen.size());
+    QCOMPARE(f.window->frameGeometry(), screen);
+    QCOMPARE(f.Child("GroupBox3")->size(), panelSize);
+    for (const char* seen : {"MaskEdit4", "Memo2", "ButtonDATACLOSE"}) QVERIFY2(UserCanReach(f.Child(seen)), seen);
+
+    f.Click("ButtonCOPYWEB");  // the open panel: small
+    QVERIFY(f.window->frameGeometry() != screen);
+    f.Click("ButtonDATACLOSE");
+    QCOMPARE(f.window->frameGeometry(), screen);
+}
+
+// A button that hides itself under the user's hands gives the focus to the
+// one shown in its place, never to one further on that the next Enter presses.
+void TestCheckPanel::buttonHidingItselfHandsTheFocusOn_data() {
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("successor");
+    QTest::newRow("T") << "ButtonTOTOP" << "ButtonTOBOTTOM";
+    QTest::newRow("B") << "ButtonTOBOTTOM" << "ButtonTOTOP";
+    QTest::newRow("Next one on to the last record") << "BitBtn1" << "BitBtn2";
+    QTest::newRow("Previous one back to the first record") << "BitBtn2" << "BitBtn1";
+}
+
+void TestCheckPanel::buttonHidingItselfHandsTheFocusOn() {
+    QFETCH(QString, pressed);
+    QFETCH(QString, successor);
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    f.Click("ButtonCOPYWEB");
+    if (pressed == "ButtonTOBOTTOM") f.Click("ButtonTOTOP");
+    if (pressed == "BitBtn2") f.Click("BitBtn1");
+    QWidget* button = f.Child(pressed.toLatin1());
+    QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, button->mapTo(f.window.get(), button->rect().center()));
+    QCoreApplication::processEvents();
+    QVERIFY(!button->isVisible());
+    QCOMPARE(f.Focus()->objectName(), successor);
+    f.PressEnter();  // Enter goes on with the panel, never closes it
+    QVERIFY(f.Child("GroupBox3")->isVisible());
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(1).website));
+    QCOMPARE(f.Focus()->objectName(), pressed);  // the pair swapped back
+}
+
 void TestCheckPanel::disarmedKeysDoNothing() {
     CheckFixture f;
     QVERIFY(f.Open(2));
@@ -677,16 +784,72 @@ void TestCheckPanel::arrowKeysActOnRelease() {
     QCOMPARE(serial->text(), QString("1"));
 }
 
-void TestCheckPanel::f1WithoutTheSerialFieldOnScreenDoesNothing() {
+// F1 disarms the copy and stacking keys wherever the user is; the focus goes
+// to the serial field only where the field is on screen.
+void TestCheckPanel::f1DisarmsTheKeysWhereverTheSerialFieldIs_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("in the panel") << "panel" << "MaskEditSERIAL";
+    QTest::newRow("in the compact window") << "compact" << "MaskEditSERIAL";
+    QTest::newRow("on the menu after EXIT") << "menu" << "ButtonINPUT";
+    QTest::newRow("on the NOTE page after EXIT") << "note" << "ButtonCLOSE";
+    QTest::newRow("in the CHECK panel, the INTERNET panel closed") << "closed" << "ButtonDATA";
+}
+
+void TestCheckPanel::f1DisarmsTheKeysWhereverTheSerialFieldIs() {
+    QFETCH(QString, where);
+    QFETCH(QString, focus);
     CheckFixture f;
     QVERIFY(f.Open(2));
-    f.Key(Qt::Key_F1);
-    QCOMPARE(f.Focus(), f.Button("ButtonINPUT"));
     f.OpenInternet();
+    if (where == "compact") f.Click("ButtonCOPYWEB");
+    if (where == "menu" || where == "note") {
+        f.Click("ButtonCHECKEXIT");
+        PutFocus(f.Button("ButtonINPUT"));
+    }
+    if (where == "note") {
+        f.Click("Label1");
+        PutFocus(f.Button("ButtonCLOSE"));
+    }
+    if (where == "closed") {
+        f.Key(Qt::Key_F6);
+        PutFocus(f.Button("ButtonDATA"));
+    }
+    QGuiApplication::clipboard()->setText("before");
     f.Key(Qt::Key_F1);
-    QCOMPARE(f.Focus(), f.Field("MaskEditSERIAL"));
-    QVERIFY(!f.Button("ButtonLOGIN")->isVisible());
-    QCOMPARE(f.window->ShortcutMark(Key::F4), 'N');
+    QCoreApplication::processEvents();
+    QCOMPARE(f.Focus()->objectName(), focus);
+    for (Key key : {Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}) QCOMPARE(f.window->ShortcutMark(key), 'N');
+    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5}) f.Key(key);
+    QCOMPARE(CheckFixture::Clipboard(), QString("before"));
+    QVERIFY(f.shell.browser.opened.isEmpty());
+    QVERIFY(f.shell.messages.errors.isEmpty());
+}
+
+// A held key reaches the window as the platform reports its repeats: marked,
+// as presses alone, or as release and press pairs at one time stamp.
+void TestCheckPanel::heldKeyActsOnce_data() {
+    QTest::addColumn<QString>("events");  // p a press, P one marked as a repeat, r a release; each with its time
+    QTest::newRow("repeats marked") << "p100 P600 P633 P666 P700 r720";
+    QTest::newRow("presses alone") << "p100 p600 p633 p666 p700 r720";
+    QTest::newRow("pairs at one moment") << "p100 r600 p600 r633 p633 r666 p666 r720";
+}
+
+void TestCheckPanel::heldKeyActsOnce() {
+    QFETCH(QString, events);
+    CheckFixture f;
+    QVERIFY(f.Open(2));
+    f.OpenInternet();
+    for (const QString& event : events.split(' ')) {
+        QKeyEvent key(event[0] == 'r' ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, QString(),
+                      event[0] == 'P');
+        key.setTimestamp(event.mid(1).toULongLong());
+        QCoreApplication::sendEvent(f.Focus(), &key);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(f.shell.browser.opened.size(), 1);  // one browser for one held F2
+    f.Key(Qt::Key_F2);  // the next stroke acts again
+    QCOMPARE(f.shell.browser.opened.size(), 2);
 }
 
 void TestCheckPanel::f6AndF7ActEverywhere() {

@@ -107,6 +107,8 @@ private slots:
     void refusedClickIntoAnotherRefusingFieldEndsAtOnce_data();
     void refusedClickIntoAnotherRefusingFieldEndsAtOnce();
     void coveredControlsAreNeverReached();
+    void partlyCoveredControlIsReachedOnlyWhenMadeOut_data();
+    void partlyCoveredControlIsReachedOnlyWhenMadeOut();
     void focusOnAControlJustCoveredMovesOn();
     void textIsSelectedWhenFocusComesByKeyOrProgram_data();
     void textIsSelectedWhenFocusComesByKeyOrProgram();
@@ -115,6 +117,7 @@ private slots:
     void clickOnAControlTheRuleHidesDoesNothing();
     void throwingStepsBecomeErrorBoxes();
     void rulesWorkWhenThePlatformThinksNoWindowActive();
+    void heldKeyIsPreviewedOnce_data();
     void heldKeyIsPreviewedOnce();
     void buttonShownInPlaceHidesTheOneUnderIt();
     void windows1252RoundTrip();
@@ -297,6 +300,53 @@ void TestFormBehaviour::coveredControlsAreNeverReached() {
     QVERIFY(UserCanReach(form.button));
 }
 
+// A patch over part of OTHER (80 x 30 at 100,100): what is left must show
+// the button's middle and at least half of it, or it is not there for the
+// program, Tab or Enter; a click on what is left acts, and leaves no focus there.
+void TestFormBehaviour::partlyCoveredControlIsReachedOnlyWhenMadeOut_data() {
+    QTest::addColumn<QRect>("patch");    // in OTHER's coordinates
+    QTest::addColumn<QPoint>("seenAt");  // a point of OTHER the patch leaves uncovered
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("all but a strip of two pixels below") << QRect(0, 0, 80, 28) << QPoint(40, 29) << false;
+    QTest::newRow("all but a strip of two pixels beside") << QRect(2, 0, 78, 30) << QPoint(1, 15) << false;
+    QTest::newRow("the caption covered, most of it seen") << QRect(25, 0, 30, 30) << QPoint(5, 15) << false;
+    QTest::newRow("a little more than half covered") << QRect(0, 0, 80, 16) << QPoint(40, 25) << false;
+    QTest::newRow("a corner covered") << QRect(50, 15, 30, 15) << QPoint(5, 5) << true;
+    QTest::newRow("the right third covered") << QRect(54, 0, 26, 30) << QPoint(5, 15) << true;
+    QTest::newRow("uncovered") << QRect() << QPoint(40, 15) << true;
+}
+
+void TestFormBehaviour::partlyCoveredControlIsReachedOnlyWhenMadeOut() {
+    QFETCH(QRect, patch);
+    QFETCH(QPoint, seenAt);
+    QFETCH(bool, reached);
+    Form form;
+    QVERIFY(form.Ready());
+    auto* cover = new QWidget(&form.window);  // made last, so it lies above the button
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(patch.translated(form.other->pos()));
+    cover->setVisible(!patch.isNull());
+    QSignalSpy otherClicks(form.other, &QPushButton::clicked);
+    QCOMPARE(UserCanReach(form.other), reached);
+
+    form.button->setFocus();
+    QTest::keyClick(form.button, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget() == form.other, reached);
+
+    PutFocus(form.other);  // a handler's move
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget() == form.other, reached);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (!reached) QCOMPARE(otherClicks.count(), 0);
+
+    otherClicks.clear();
+    form.ruled->setFocus();  // whose rule lets the click through
+    QTest::mouseClick(form.window.windowHandle(), Qt::LeftButton, {}, form.other->mapTo(&form.window, seenAt));
+    QCoreApplication::processEvents();
+    QCOMPARE(otherClicks.count(), 1);  // what the user sees and aims at acts
+    QVERIFY(UserCanReach(QApplication::focusWidget()));  // but keeps no focus it cannot show
+}
+
 void TestFormBehaviour::focusOnAControlJustCoveredMovesOn() {
     Form form;
     QVERIFY(form.Ready());
@@ -428,17 +478,39 @@ void TestFormBehaviour::rulesWorkWhenThePlatformThinksNoWindowActive() {
     QCOMPARE(form.ruleRuns, 1);
 }
 
+// Key events as the platform may deliver them while F5 is held: "p" a press,
+// "P" a press marked as a repeat, "r" a release, each with its time stamp;
+// "-" the window loses the keyboard to another one.
+void TestFormBehaviour::heldKeyIsPreviewedOnce_data() {
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("acts");
+    QTest::newRow("repeats marked by the platform") << "p100 P600 P640 P680 r700" << 1;
+    QTest::newRow("presses alone while held") << "p100 p600 p640 p680 r700" << 1;
+    QTest::newRow("release and press at one moment") << "p100 r600 p600 r640 p640 r700" << 1;
+    QTest::newRow("two strokes") << "p100 r200 p300 r400" << 2;
+    QTest::newRow("two strokes without time stamps") << "p0 r0 p0 r0" << 2;
+    QTest::newRow("release went to another window") << "p100 - p900 r950" << 2;
+}
+
 void TestFormBehaviour::heldKeyIsPreviewedOnce() {
+    QFETCH(QString, events);
+    QFETCH(int, acts);
     Form form;
     QVERIFY(form.Ready());
     form.plain->setFocus();
-    QTest::keyPress(form.plain, Qt::Key_F5);
-    for (int i = 0; i < 5; ++i) {
-        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
-        QCoreApplication::sendEvent(form.plain, &repeat);
+    for (const QString& event : events.split(' ')) {
+        if (event == "-") {
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(&form.window);
+            continue;
+        }
+        const bool press = event[0] != 'r';
+        QKeyEvent key(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString("F5"),
+                      event[0] == 'P');
+        key.setTimestamp(event.mid(1).toULongLong());
+        QCoreApplication::sendEvent(form.plain, &key);
     }
-    QTest::keyRelease(form.plain, Qt::Key_F5);
-    QCOMPARE(form.keysDown.size(), 1);
+    QCOMPARE(form.keysDown.size(), acts);
 }
 
 void TestFormBehaviour::buttonShownInPlaceHidesTheOneUnderIt() {

@@ -103,22 +103,64 @@ QWidget* ControlAt(QWidget* window, QPoint point) {
 
 QRect RectInWindow(const QWidget* widget) { return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()}; }
 
-// Seen by the user, checked independently of the program's own test: shown,
-// enabled, and hit by a click on some point of it (a grid of points).
-bool SeenAndEnabled(QWidget* control) {
-    if (!control->isVisible() || !control->isEnabled()) return false;
+bool Hits(QWidget* window, QPoint point, const QWidget* control) {
+    for (QWidget* hit = ControlAt(window, point); hit; hit = hit->parentWidget())
+        if (hit == control) return true;
+    return false;
+}
+
+// How much of a control the user sees, checked independently of the
+// program's own test: of a grid of 5 x 5 points over its part inside the
+// window, how many a click would hit; and whether its middle is hit.
+struct Sight {
+    int points = 0;
+    bool middle = false;
+};
+
+Sight SightOf(QWidget* control) {
+    if (!control->isVisible() || !control->isEnabled()) return {};
     QWidget* window = control->window();
     const QRect visible = RectInWindow(control) & window->rect();
-    if (visible.isEmpty()) return false;
+    if (visible.isEmpty()) return {};
+    Sight sight;
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j) {
             const QPoint point(visible.left() + visible.width() * (2 * i + 1) / 10,
                                visible.top() + visible.height() * (2 * j + 1) / 10);
-            for (QWidget* hit = ControlAt(window, point); hit; hit = hit->parentWidget())
-                if (hit == control) return true;
+            if (Hits(window, point, control)) ++sight.points;
         }
-    return false;
+    sight.middle = Hits(window, RectInWindow(control).center(), control);
+    return sight;
 }
+
+// Some of it shows: a click there is the user's to make.
+bool SeenAndEnabled(QWidget* control) { return SightOf(control).points > 0; }
+
+// Where a user clicks a control: its middle, or, where something covers the
+// middle, a point of what still shows (a strip beside a panel).
+QPoint PointOn(QWidget* control) {
+    QWidget* window = control->window();
+    const QRect visible = RectInWindow(control) & window->rect();
+    if (visible.isEmpty()) return {0, 0};
+    if (Hits(window, visible.center(), control)) return visible.center();
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            const QPoint point(visible.left() + visible.width() * (2 * i + 1) / 20,
+                               visible.top() + visible.height() * (2 * j + 1) / 20);
+            if (Hits(window, point, control)) return point;
+        }
+    return visible.center();
+}
+
+// The user can make it out: its middle shows, and a good part of it; a strip
+// beside a panel or a button whose caption lies under one does not count.
+bool MadeOut(QWidget* control) {
+    const Sight sight = SightOf(control);
+    return sight.middle && sight.points >= 9;
+}
+
+// The controls that lead out of a window or out of a page or panel in it.
+const QStringList kWaysOut = {"ButtonEND", "ButtonCLOSE", "ButtonCHECKEXIT", "ButtonDATACLOSE", "ButtonENDB"};
 
 QWidget* ClickFocusTarget(QWidget* pressed) {
     for (QWidget* widget = pressed; widget && !widget->isWindow(); widget = widget->parentWidget())
@@ -364,8 +406,19 @@ const int kKeys[] = {Qt::Key_Tab,  Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return,
 
 Action AnyAction(Session& session);
 
+// END, END(F7) and F7 end a window (and Enter or Space on END); Escape never does.
 bool EndsTheWindow(Session& session, const Action& action) {
-    if (action.kind == Action::Key) return action.key == Qt::Key_Escape || action.key == Qt::Key_F7;
+    if (action.kind == Action::Key) {
+        const QWidget* focus = session.Window()->focusWidget();
+        const bool onEnd = focus && (focus->objectName() == "ButtonEND" || focus->objectName() == "ButtonENDB");
+        return action.key == Qt::Key_F7 ||
+               (onEnd && (action.key == Qt::Key_Return || action.key == Qt::Key_Enter || action.key == Qt::Key_Space));
+    }
+    if (action.kind == Action::Type || action.kind == Action::Fill) {
+        const QWidget* focus = session.Window()->focusWidget();
+        return focus && (focus->objectName() == "ButtonEND" || focus->objectName() == "ButtonENDB") &&
+               action.text.contains(' ');  // a blank typed on END presses it
+    }
     if (action.kind != Action::Click) return false;
     const QString name = ControlAt(session.Window(), action.point)->objectName();
     return name == "ButtonEND" || name == "ButtonENDB";
@@ -418,8 +471,7 @@ Action AnyAction(Session& session) {
                                        qobject_cast<QAbstractScrollArea*>(child) || qobject_cast<QLabel*>(child)))
                 controls << child;
         if (!controls.isEmpty() && random() % 4 != 0) {
-            const QRect rect = RectInWindow(controls[random() % controls.size()]) & window->rect();
-            action.point = rect.isEmpty() ? QPoint(0, 0) : rect.center();
+            action.point = PointOn(controls[random() % controls.size()]);
         } else {
             action.point = QPoint(random() % std::max(1, window->width()), random() % std::max(1, window->height()));
         }
@@ -502,16 +554,19 @@ public:
         const std::string fileBefore = session_.FileBytes();
         session_.boxesAtConfirm.reset();
         pressedCovered_.clear();
+        const bool mayEnd = EndsTheWindow(session_, action);
 
         Perform(session_, action);
         const int focusChanges = Settle();
-        if (session_.Closed()) return {};
+        if (session_.Closed()) return mayEnd ? QString() : "the window closed on " + action.Describe();
 
         if (focusChanges > 8) return QString("%1 focus changes after one step").arg(focusChanges);
         if (const int more = Settle(); more != 0) return QString("the focus keeps moving (%1 changes)").arg(more);
         if (!pressedCovered_.isEmpty()) return "a control the user could not see acted: " + pressedCovered_;
         if (QString fault = CheckFocus(); !fault.isEmpty()) return fault;
         if (QString fault = CheckStackedButtons(); !fault.isEmpty()) return fault;
+        if (QString fault = CheckWayOut(); !fault.isEmpty()) return fault;
+        if (QString fault = CheckFullScreen(); !fault.isEmpty()) return fault;
         const std::string fileAfter = session_.FileBytes();
         if (fileAfter != fileBefore) ++fileChanges;
         if (fileAfter != fileBefore)
@@ -532,8 +587,25 @@ private:
     QString CheckFocus() const {
         QWidget* focus = session_.Window()->focusWidget();
         if (!focus) return {};
-        if (!SeenAndEnabled(focus)) return "the focus is on a control the user cannot see: " + focus->objectName();
+        if (!MadeOut(focus)) return "the focus is on a control the user cannot make out: " + focus->objectName();
         return {};
+    }
+
+    // At every moment the window offers a control the user can make out and
+    // reach by Tab that leads out of it, or out of the page or panel it shows.
+    QString CheckWayOut() const {
+        for (QWidget* control : session_.Window()->findChildren<QWidget*>())
+            if (kWaysOut.contains(control->objectName()) && (control->focusPolicy() & Qt::TabFocus) && MadeOut(control))
+                return {};
+        return "no control that leads out can be made out";
+    }
+
+    // The main window is small only while it shows the INTERNET panel.
+    QString CheckFullScreen() const {
+        QWidget* window = session_.Window();
+        const QWidget* panel = session_.Child("GroupBox3");
+        if (!panel || panel->isVisible() || window->frameGeometry() == window->screen()->geometry()) return {};
+        return "the window is not full screen while the INTERNET panel is closed";
     }
 
     QString CheckStackedButtons() const {

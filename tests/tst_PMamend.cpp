@@ -86,6 +86,8 @@ private slots:
     void fileWithoutCompleteRecords();
     void listOpensAtItsTopAndKeepsItsPlaceAfterAmending();
     void closingWipesTheLookupTable();
+    void escapeKeepsTheWindowAndWhatWasTyped_data();
+    void escapeKeepsTheWindowAndWhatWasTyped();
     void controlsAndCaptions();
 };
 
@@ -506,6 +508,41 @@ void TestAmendWindow::listOpensAtItsTopAndKeepsItsPlaceAfterAmending() {
     QCOMPARE(f.List()->focusPolicy(), Qt::ClickFocus);  // never a tab stop
     QTest::mouseClick(f.List()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(f.Focus(), f.List());
+}
+
+// Only END and the close box leave; Escape throws nothing away.
+void TestAmendWindow::escapeKeepsTheWindowAndWhatWasTyped_data() {
+    QTest::addColumn<int>("stage");
+    QTest::newRow("Numkey typed") << 0;
+    QTest::newRow("record number typed") << 1;
+    QTest::newRow("website changed after a record number") << 2;
+}
+
+void TestAmendWindow::escapeKeepsTheWindowAndWhatWasTyped() {
+    QFETCH(int, stage);
+    AmendFixture f;
+    QVERIFY(f.Open(3));
+    if (stage == 0) QTest::keyClicks(f.Field("MaskEdit4"), "61");
+    if (stage >= 1) {
+        f.ConfirmNumkey();
+        QTest::keyClicks(f.Field("MaskEditRECNUM"), "2");
+    }
+    if (stage == 2) {
+        f.PressEnter();
+        QTest::keyClicks(f.Field("MaskEdit1"), "new.example");
+    }
+    QWidget* focus = f.Focus();
+    QVERIFY(focus);
+    const QStringList boxes = {f.Field("MaskEdit4")->text(), f.Field("MaskEditRECNUM")->text(), f.Field("MaskEdit1")->text()};
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QTest::keyClick(f.window->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.Focus(), focus);
+    QCOMPARE(QStringList({f.Field("MaskEdit4")->text(), f.Field("MaskEditRECNUM")->text(), f.Field("MaskEdit1")->text()}),
+             boxes);
+    QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
+    QVERIFY(!f.window->isVisible());
 }
 
 void TestAmendWindow::closingWipesTheLookupTable() {

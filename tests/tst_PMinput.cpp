@@ -59,6 +59,17 @@ public:
     }
 };
 
+// The record typed as far as the stage: 1 website and login, 2 up to CONFIRM, 3 stored.
+void TypeAndEnterAll(InputFixture& f, int stage) {
+    f.TypeAndEnter("MaskEdit1", "site.example");
+    f.Field("MaskEdit2")->setFocus();
+    QTest::keyClicks(f.Field("MaskEdit2"), "half");
+    if (stage == 1) return;
+    f.PressEnter();
+    f.TypeAndEnter("MaskEdit3", "pw!");
+    if (stage == 3) f.PressEnter();
+}
+
 }  // namespace
 
 class TestInputWindow : public QObject {
@@ -82,6 +93,8 @@ private slots:
     void numkeyRule_data();
     void numkeyRule();
     void endLeavesWhateverTheNumkeyHolds();
+    void escapeKeepsTheWindowAndWhatWasTyped_data();
+    void escapeKeepsTheWindowAndWhatWasTyped();
     void skippedFieldStoresNoStaleValue();
     void storingAgainWithoutNextKeysTheNewSerial();
     void refusedStoreSaysWhyAndOffersConfirmAgain_data();
@@ -395,6 +408,39 @@ void TestInputWindow::endLeavesWhateverTheNumkeyHolds() {
     QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
     QVERIFY(!f.window->isVisible());
     QCOMPARE(f.data.numkeyValue, 0);  // END ran no rule
+}
+
+// Only END and the close box leave; Escape throws nothing away.
+void TestInputWindow::escapeKeepsTheWindowAndWhatWasTyped_data() {
+    QTest::addColumn<int>("stage");
+    QTest::newRow("Numkey typed") << 0;
+    QTest::newRow("website and login typed") << 1;
+    QTest::newRow("on CONFIRM") << 2;
+    QTest::newRow("on NEXT after storing") << 3;
+}
+
+void TestInputWindow::escapeKeepsTheWindowAndWhatWasTyped() {
+    QFETCH(int, stage);
+    InputFixture f;
+    QVERIFY(f.Open());
+    if (stage == 0) {
+        QTest::keyClicks(f.Field("MaskEdit4"), "7");
+    } else {
+        f.ConfirmNumkey("7");
+        TypeAndEnterAll(f, stage);
+    }
+    QWidget* focus = f.Focus();
+    QVERIFY(focus);
+    const QStringList boxes = {f.Field("MaskEdit1")->text(), f.Field("MaskEdit2")->text(), f.Field("MaskEdit4")->text()};
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QTest::keyClick(f.window->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.Focus(), focus);
+    QCOMPARE(QStringList({f.Field("MaskEdit1")->text(), f.Field("MaskEdit2")->text(), f.Field("MaskEdit4")->text()}),
+             boxes);
+    QTest::mouseClick(f.Button("ButtonEND"), Qt::LeftButton);
+    QVERIFY(!f.window->isVisible());
 }
 
 // A field the user clicks past never runs its rule; storing must not take the

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -27,16 +28,34 @@ bool IsOpaque(const QWidget* widget) {
            qobject_cast<const QAbstractScrollArea*>(widget) || qobject_cast<const QLineEdit*>(widget);
 }
 
-// True when a shown, opaque sibling above the control (in stacking order)
-// covers all of its visible part.
-bool CoveredBySibling(const QWidget* control, const QRect& visible) {
+// What the opaque siblings stacked above the control cover of the window.
+QRegion CoverAbove(const QWidget* control) {
+    QRegion cover;
     const QObjectList& siblings = control->parentWidget()->children();
     for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(control)) + 1; i < siblings.size(); ++i) {
         const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
         if (!sibling || sibling->isWindow() || !sibling->isVisible() || !IsOpaque(sibling)) continue;
-        if (RectInWindow(sibling).contains(visible)) return true;
+        cover += RectInWindow(sibling);
     }
-    return false;
+    return cover;
+}
+
+// The part of the control the user sees: inside its window and every parent,
+// less what lies above it at every level.
+QRegion VisiblePart(const QWidget* control) {
+    const QWidget* window = control->window();
+    QRegion visible(RectInWindow(control) & window->rect());
+    for (const QWidget* level = control; level != window && !visible.isEmpty(); level = level->parentWidget()) {
+        visible &= RectInWindow(level->parentWidget());
+        visible -= CoverAbove(level);
+    }
+    return visible;
+}
+
+qint64 Area(const QRegion& region) {
+    qint64 area = 0;
+    for (const QRect& rect : region) area += qint64(rect.width()) * rect.height();
+    return area;
 }
 
 bool MovesOnLikeTab(const QKeyEvent* event) {
@@ -55,6 +74,12 @@ void SelectWholeText(QWidget* widget, int reason) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && SelectsText(reason)) edit->selectAll();
 }
 
+// Some part of the control shows: a click there is the user's to make, also
+// on a strip too thin to make the control out by.
+bool UserCanSee(const QWidget* control) {
+    return control && control->isVisible() && control->isEnabled() && !VisiblePart(control).isEmpty();
+}
+
 // Where a rule that did not let the user go sends the focus: its target if
 // the user can reach it, else back to the field.
 QWidget* FocusAfterRule(QWidget* field, const FieldExit& exit) {
@@ -63,15 +88,14 @@ QWidget* FocusAfterRule(QWidget* field, const FieldExit& exit) {
 
 }  // namespace
 
+// A control the user can make out shows its middle, where a button's caption
+// sits, and at least half of itself; a strip left beside a panel, or a
+// button whose caption lies under one, is not a control to act on.
 bool UserCanReach(const QWidget* control) {
     if (!control || !control->isVisible() || !control->isEnabled()) return false;
-    const QWidget* window = control->window();
-    QRect visible = RectInWindow(control) & window->rect();
-    for (const QWidget* level = control; level != window && !visible.isEmpty(); level = level->parentWidget()) {
-        visible &= RectInWindow(level->parentWidget());
-        if (!visible.isEmpty() && CoveredBySibling(level, visible)) return false;
-    }
-    return !visible.isEmpty();
+    const QRect whole = RectInWindow(control);
+    const QRegion visible = VisiblePart(control);
+    return visible.contains(whole.center()) && 2 * Area(visible) >= qint64(whole.width()) * whole.height();
 }
 
 void PutFocus(QWidget* control) {
@@ -177,6 +201,9 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
         case QEvent::FocusIn:
             HandleFocusIn(widget, static_cast<QFocusEvent*>(event)->reason());
             return false;
+        case QEvent::WindowDeactivate:
+            if (widget == form_) heldKeys_.clear();  // their releases go to another window
+            return false;
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::Move:
@@ -194,9 +221,26 @@ void FormBehaviour::PreviewKey(QWidget* receiver, QEvent* event) {
     // A key travels from the focused control up through its parents; preview it once, at its start.
     QWidget* start = form_->focusWidget() ? form_->focusWidget() : form_.data();
     auto* key = static_cast<QKeyEvent*>(event);
-    if (receiver != start || key->isAutoRepeat()) return;  // a held key acts once
+    if (receiver != start || IsRepeat(key)) return;  // a held key acts once
     if (event->type() == QEvent::KeyPress && keyDown_) Guarded([&] { keyDown_(key); });
     if (event->type() == QEvent::KeyRelease && keyUp_) Guarded([&] { keyUp_(key); });
+}
+
+// The platform marks a held key's repeats, but not always: with detectable
+// repeat an X server sends presses alone, and Qt tells a repeat's release and
+// press apart only when the press has already arrived. A press of a key that
+// is still down, or one at the very moment of that key's release, is a repeat.
+bool FormBehaviour::IsRepeat(const QKeyEvent* key) {
+    if (key->isAutoRepeat()) return true;
+    const int code = key->key();
+    if (key->type() == QEvent::KeyRelease) {
+        heldKeys_.erase(code);
+        releasedAt_[code] = key->timestamp();
+        return false;
+    }
+    const auto released = releasedAt_.find(code);
+    const bool sameMoment = key->timestamp() != 0 && released != releasedAt_.end() && released->second == key->timestamp();
+    return !heldKeys_.insert(code).second || sameMoment;
 }
 
 bool FormBehaviour::HandleKeyPress(QWidget* receiver, QKeyEvent* event) {
@@ -270,7 +314,7 @@ bool FormBehaviour::HandlePress(QWidget* receiver) {
         swallowRelease_ = receiver;
         return true;
     }
-    if (!UserCanReach(target)) {  // the rule hid or covered what was clicked
+    if (!UserCanSee(target)) {  // the rule hid or covered what was clicked
         swallowRelease_ = receiver;
         return true;
     }
@@ -293,7 +337,7 @@ void FormBehaviour::HandleFocusOut(QWidget* field, int reason) {
     if (next && exitControls_.count(next)) return;
     const FieldExit exit = RunRule(field);
     if (exit.kind == FieldExit::Proceed) {
-        if (reason == Qt::MouseFocusReason && next && !UserCanReach(next)) {
+        if (reason == Qt::MouseFocusReason && next && !UserCanSee(next)) {
             // The rule hid or covered what was clicked: the click no longer has a control to act on.
             swallowNextPress_ = true;
             focusAfterPress_ = nullptr;

@@ -24,9 +24,10 @@ struct FieldExit {
     static FieldExit FocusOn(QWidget* widget) { return {MoveTo, widget}; }
 };
 
-// True when the user can see the control and so may reach it: shown, enabled,
-// at least partly inside its window, and not covered by an opaque control
-// (a panel, a page, a list, a button) that lies above it.
+// True when the user can make the control out and so may reach it: shown,
+// enabled, and with its middle and at least half of it inside its window and
+// not covered by an opaque control (a panel, a page, a list, a button) that
+// lies above it. A strip beside a panel does not count.
 bool UserCanReach(const QWidget* control);
 
 // A handler's focus move: the control gets the focus as by program, and an
@@ -52,10 +53,15 @@ void ShowInPlace(QAbstractButton* button);
 // whatever a rule says. A rule that keeps the focus or sends it elsewhere also
 // stops the click or key that tried to leave: a clicked button does nothing.
 //
-// Which controls take the focus: only those the user can see (UserCanReach).
-// Tab and Enter walk the tab order over those alone; a focus left on a control
-// that a panel has just covered moves on to the next one the user can see, and
-// no key acts on a control the user cannot see.
+// Which controls take the focus: only those the user can make out
+// (UserCanReach). Tab and Enter walk the tab order over those alone; a focus
+// left on a control that a panel has just covered moves on to the next one the
+// user can make out, and no key acts on a control the user cannot make out. A
+// click on the strip of a control that shows acts, as aimed, and the focus
+// moves on from it.
+//
+// Keys: the key preview sees each key once, at its start; a held key is one
+// press, however the platform reports its repeats.
 //
 // What a focus move does to the text: an edit that gets the focus by keyboard
 // or by program selects its whole text, so that typing replaces it; a click
@@ -109,6 +115,7 @@ private:
     QWidget* NextReachable(QWidget* from, bool forward) const;
     QWidget* ClickFocusTarget(QWidget* pressed) const;
     bool IsMine(const QWidget* widget) const;
+    bool IsRepeat(const QKeyEvent* key);
 
     QPointer<QWidget> form_;
     std::map<QWidget*, ExitRule> exitRules_;
@@ -125,6 +132,10 @@ private:
     bool swallowNextPress_ = false;
     QPointer<QWidget> focusAfterPress_;
     QPointer<QWidget> swallowRelease_;
+    // Keys pressed in this window and not yet released, and when each key was
+    // last released: what tells a key's repeats from new presses.
+    std::set<int> heldKeys_;
+    std::map<int, quint64> releasedAt_;
 };
 
 }  // namespace kvx

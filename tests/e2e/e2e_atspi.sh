@@ -73,7 +73,7 @@ complaint="Sorry, your input value is out of permitted range"
 for _ in $(seq 50); do grep -qxF "notification	$complaint" "$work/shown" && break; sleep 0.1; done
 grep -qxF "notification	$complaint" "$work/shown" ||
   fail "the input window's complaint was not announced; announced: $(tr '\n\t' '|:' <"$work/shown")"
-key Escape
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 sleep 0.5
 
 echo "amend window: names"
@@ -81,7 +81,7 @@ focus_window "Web site:" >/dev/null
 key Tab Return              # INPUT -> AMEND
 focus_window "AMEND DATA WITH NUMKEY" >/dev/null
 probe names "AMEND DATA" || fail "the amend window's controls are not all named apart"
-key Escape
+leave_window "AMEND DATA WITH NUMKEY"
 sleep 0.5
 
 echo "CHECK and INTERNET: a complaint is announced; names; the hidden boxes"

@@ -108,7 +108,7 @@ key Home shift+End
 expect_no_primary "Shift+End in the amend window's login box"
 key ctrl+c                  # the user's own copy, from the program's box
 expect_clipboard "$login" "Ctrl+C in the login box"
-key Escape
+leave_window "AMEND DATA WITH NUMKEY"
 focus_window "Web site:" >/dev/null
 key Tab Tab Return          # AMEND -> CHECK -> END
 expect_exit "END"

@@ -73,7 +73,7 @@ sleep 0.5
 shot
 expect_readable "the Numkey's label on teal" 402 202 90 14
 expect_readable "the Numkey note" 272 340 440 70
-key Escape
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 
 focus_window "Web site:" >/dev/null
 end_with_f7

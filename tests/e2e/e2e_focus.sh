@@ -38,7 +38,7 @@ typ "first"; key Return
 typ "pw1"; key Return
 key Return
 expect_records 1
-key Escape
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 
 echo "INPUT again: the question answered by a key, then a click into the empty password field"
 focus_window "Web site:" >/dev/null
@@ -54,7 +54,7 @@ typ "pw2"; key Return
 key Return
 expect_records 2
 expect_record 002 "two.example" "abcdefgh" "pw2"
-key Escape
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 
 echo "NOTE covers the menu: Return does not press the covered INPUT"
 focus_window "Web site:" >/dev/null

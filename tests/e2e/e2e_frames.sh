@@ -103,13 +103,13 @@ expect_fills_work_area "$main" "the main window"
 key Return                  # INPUT
 input=$(focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY")
 expect_fills_work_area "$input" "the input window"
-key Escape
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 sleep 0.5
 focus_window "Web site:" >/dev/null
 key Tab Return              # INPUT -> AMEND
 amend=$(focus_window "AMEND DATA WITH NUMKEY")
 expect_fills_work_area "$amend" "the amend window"
-key Escape
+leave_window "AMEND DATA WITH NUMKEY"
 sleep 0.5
 focus_window "Web site:" >/dev/null
 expect_fills_work_area "$main" "the main window after the modal windows"

@@ -54,7 +54,12 @@ expect_record 001 "https://bank.example" "alice" 'S3cret!pw'
 expect_record 002 "shop.example/login" "4711" "pw2"
 expect_record 003 "mail.example" "carol" "0123456789abcdeF"
 grep -q '^001 ' "$folder/QRDB.txt" || fail "the first record does not begin with 001"
-key Escape
+key Return                  # NEXT
+typ "next.example"; key Return
+key Escape                  # throws nothing away: the window stays, with what was typed
+sleep 0.5
+xdotool search --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null || fail "Escape closed the input window"
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 sleep 0.5
 
 echo "CHECK and INTERNET: clipboard, browser, end"
@@ -68,10 +73,11 @@ key F5
 expect_clipboard 'S3cret!pw' "F5"
 xclip -o -selection clipboard -t TARGETS | grep -q 'x-kde-passwordManagerHint' ||
   fail "the copy does not carry the password manager hint"
-key F2
+xdotool keydown F2; sleep 1.5; xdotool keyup F2   # held: the server repeats it
 for _ in $(seq 50); do [ -s "$work/opened" ] && break; sleep 0.1; done
+sleep 0.5
 [ "$(cat "$work/opened" 2>/dev/null)" = "https://bank.example" ] ||
-  fail "the browser got '$(cat "$work/opened" 2>/dev/null)'"
+  fail "a held F2 gave the browser '$(tr '\n' ' ' <"$work/opened" 2>/dev/null)', expected one https://bank.example"
 expect_clipboard "https://bank.example" "F2"
 width=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p')
 [ "$width" -lt 1280 ] || fail "F2 did not make the window compact (width $width)"
@@ -99,7 +105,7 @@ for range in 1,4 9,12; do
     fail "lines $range of the record file changed"
 done
 [ "$(sed -n 5p "$folder/QRDB.txt" | tr -d '\r')" = "002 shop.example/new" ] || fail "record 2's website line"
-key Escape
+leave_window "AMEND DATA WITH NUMKEY"
 sleep 0.5
 
 echo "CHECK shows the new values; F7 ends the program"

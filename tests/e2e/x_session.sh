@@ -63,6 +63,20 @@ focus_window() {
   echo "$id"
 }
 
+# leave_window TITLE-PART: a click on END, the way out of the input and amend
+# windows (Escape never closes them); waits until the window has gone.
+leave_window() {
+  local id screen_width screen_height x y
+  id=$(focus_window "$1") || return 1
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  # END's middle in the window's design, 701 x 488, scaled as the windows scale.
+  read -r x y < <(awk -v w="$screen_width" -v h="$screen_height" \
+    'BEGIN { s = h / 600; if (w / 800 < s) s = w / 800; printf "%d %d\n", 701 * s, 488 * s }')
+  xdotool mousemove --window "$id" "$x" "$y" click 1
+  for _ in $(seq 50); do xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
+  fail "END did not close the window named like '$1'"
+}
+
 # require_tools TOOL...: a missing tool skips the test (exit 77) instead of failing it.
 require_tools() {
   local tool
