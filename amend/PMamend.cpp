@@ -111,7 +111,8 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
 
     RichEdit1->hide();
     if (!LoadRawView()) return;
-    ShowVerification(serial, stored);
+    Verification check = ShowVerification(serial, stored);
+    WipePlainFields(check.deciphered);
     ShowInPlace(ButtonNEXT);
     PutFocus(ButtonNEXT);  // Enter goes on to the next amendment
     BuildLookupTable(ListScroll::Keep);  // the amended record stays where the user saw it

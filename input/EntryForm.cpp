@@ -35,6 +35,11 @@ EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& l
     behaviour_->OnClick(ButtonRESET, [this] { ButtonRESETClick(); });
 }
 
+EntryForm::~EntryForm() {
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) WipeEditBox(box);
+    data_.WipeWorkingValues();
+}
+
 void EntryForm::BuildControls() {
     Panel1 = MakeNamed<QWidget>(this, "Panel1");
     PaintBackground(Panel1, kTeal);

@@ -53,7 +53,12 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     FormCreate();
 }
 
-TFormQRDLmstr::~TFormQRDLmstr() { WipeListedRecords(); }
+TFormQRDLmstr::~TFormQRDLmstr() {
+    WipeListedRecords();
+    WipeChosenRecord();
+    WipeText(checkNumkeyText_);
+    WipeEditBox(MaskEdit4);
+}
 
 // What assistive technology calls each control: its label or its caption, and
 // a name of its own where a control has neither.
@@ -333,6 +338,7 @@ void TFormQRDLmstr::ButtonCHECKClick() {
 void TFormQRDLmstr::MaskEdit4Enter() { ButtonCONFIRM->hide(); }
 
 FieldExit TFormQRDLmstr::MaskEdit4Exit() {
+    WipeText(checkNumkeyText_);
     checkNumkeyText_ = MaskEdit4->text();
     checkNumkey_ = LeadingInteger(checkNumkeyText_.toStdString());
     if (checkNumkey_ < 1 || checkNumkey_ > 200) {
@@ -370,10 +376,15 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
     PutFocus(ButtonDATA);  // the next step; SHOW itself is gone and the raw view lies under the list
 }
 
-// The panel's keys still act after EXIT, on the record in the panel's boxes;
-// nothing reads ListedRecords before the next SHOW fills it again, since every
+// EXIT forgets every deciphered text: the list, and the record the INTERNET
+// panel shows, whose login and password would otherwise stay in memory and on
+// a key until the program ends. An open panel is closed as CLOSE(F6) closes
+// it, so that "end" replaces a login or password still on the clipboard.
+// Nothing reads ListedRecords before the next SHOW fills it again, since every
 // way to a listed record goes through ListedCount.
 void TFormQRDLmstr::ButtonCHECKEXITClick() {
+    WipeChosenRecord();
+    if (!GroupBox3->isHidden()) ButtonDATACLOSEClick();
     StatusBar1->SetNote({});
     ListedCount = 0;
     WipeListedRecords();
@@ -382,9 +393,9 @@ void TFormQRDLmstr::ButtonCHECKEXITClick() {
     RichEdit1->hide();
     Memo2->clear();
     ButtonDATA->hide();
-    checkNumkeyText_.clear();
+    WipeText(checkNumkeyText_);
     checkNumkey_ = 0;
-    MaskEdit4->clear();
+    WipeEditBox(MaskEdit4);
 }
 
 // Deciphered texts do not outlive the list that showed them; websites are
@@ -396,6 +407,12 @@ void TFormQRDLmstr::WipeListedRecords() {
     }
     ListedRecords.clear();
     ListedRecords.shrink_to_fit();
+}
+
+// The panel's login and password boxes, which hold the chosen record's texts.
+void TFormQRDLmstr::WipeChosenRecord() {
+    WipeEditBox(Edit2);
+    WipeEditBox(Edit3);
 }
 
 void TFormQRDLmstr::ButtonINPUTClick() {

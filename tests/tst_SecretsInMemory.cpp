@@ -254,6 +254,7 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
 
     const QString core = DumpThisProcess(gcore, dumps.path());
     QVERIFY(!core.isEmpty());
+    if (qEnvironmentVariableIsSet("KVX_KEEP_CORE")) QFile::copy(core, "/tmp/kvxcore");
     QFile file(core);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const uchar* mapped = file.map(0, file.size());

@@ -43,8 +43,14 @@ QString Joined(const QString& lead, const QString& text) {
     return line;
 }
 
+// A line's buffer is overwritten even while others share it: they are the
+// caches of what was drawn (the style keeps the last line it painted), and
+// they show this very line, which is going.
 void WipeLines(std::vector<ListLine>& lines) {
-    for (ListLine& line : lines) WipeText(line.text);
+    for (ListLine& line : lines) {
+        WipeSharedText(line.text);
+        line.text = QString();
+    }
     lines.clear();
     lines.shrink_to_fit();
 }

@@ -1,5 +1,7 @@
 #include "Text1252.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 #include <array>
 
@@ -47,6 +49,19 @@ QString ShownText(const QString& text) {
 void WipeText(QString& text) {
     if (text.isDetached()) WipeBytes(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
     text = QString();
+}
+
+void WipeSharedText(const QString& text) {
+    const QString::DataPointer& held = text.data_ptr();
+    if (held.constAllocatedCapacity() == 0) return;  // not on the heap: a literal or raw data
+    char16_t* start = const_cast<char16_t*>(held.data()) - held.freeSpaceAtBegin();
+    WipeBytes(start, static_cast<std::size_t>(held.constAllocatedCapacity()) * sizeof(char16_t));
+}
+
+void WipeEditBox(QLineEdit* box) {
+    WipeSharedText(box->text());
+    WipeSharedText(box->displayText());
+    box->clear();
 }
 
 std::optional<std::string> ToWindows1252(const QString& text) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QLineEdit;
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +31,14 @@ QString ShownText(const QString& text);
 // A buffer that other QStrings still share is only let go: overwriting it
 // would change their text.
 void WipeText(QString& text);
+
+// Zeroes the buffer a text shares with every other QString holding it, in
+// place, when all of them are about to let it go (a box's text before the box
+// is emptied). A text in read-only storage (a literal) is left as it is.
+void WipeSharedText(const QString& text);
+
+// Zeroes what an edit box holds of its text (the text and the copy it draws)
+// and empties it. Its undo history of single characters goes with the box.
+void WipeEditBox(QLineEdit* box);
 
 }  // namespace kvx
