@@ -378,13 +378,17 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
 
 // EXIT forgets every deciphered text: the list, and the record the INTERNET
 // panel shows, whose login and password would otherwise stay in memory and on
-// a key until the program ends. An open panel is closed as CLOSE(F6) closes
-// it, so that "end" replaces a login or password still on the clipboard.
+// a key until the program ends. An open panel closes as with CLOSE(F6), and
+// "end" replaces a login or password of the program's still on the
+// clipboard; a text copied elsewhere since stays.
 // Nothing reads ListedRecords before the next SHOW fills it again, since every
 // way to a listed record goes through ListedCount.
 void TFormQRDLmstr::ButtonCHECKEXITClick() {
     WipeChosenRecord();
-    if (!GroupBox3->isHidden()) ButtonDATACLOSEClick();
+    if (!GroupBox3->isHidden()) {
+        EndOwnClipboardCopy();
+        CloseInternetPanel();
+    }
     StatusBar1->SetNote({});
     ListedCount = 0;
     WipeListedRecords();

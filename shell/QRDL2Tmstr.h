@@ -100,6 +100,7 @@ private:
     void ButtonTOTOPClick();
     void ButtonTOBOTTOMClick();
     void ButtonDATACLOSEClick();
+    void CloseInternetPanel();
     void ButtonENDBClick();
     void ConnectInternetPanel();
     void ShowRecord(int serial);

@@ -90,7 +90,7 @@ private slots:
     void copiesLeaveTheRightTextOnTheClipboard();
     void compactModeAndBack();
     void topAndBottom();
-    void panelSurvivesExit();
+    void exitClosesThePanelAndForgetsTheRecord();
 
     void disarmedKeysDoNothing();
     void armedKeysAct_data();
@@ -455,21 +455,27 @@ void TestCheckPanel::topAndBottom() {
     QCOMPARE(f.window->ShortcutMark(Key::F9), 'N');
 }
 
-void TestCheckPanel::panelSurvivesExit() {
+// EXIT forgets every deciphered text, the chosen record's included: the
+// panel closes as CLOSE(F6) closes it, and no key copies a login or password
+// any more.
+void TestCheckPanel::exitClosesThePanelAndForgetsTheRecord() {
     CheckFixture f;
     QVERIFY(f.Open(4));
     f.OpenInternet();
     f.Click("BitBtn1");
+    f.Click("ButtonPASS");
     f.Click("ButtonCHECKEXIT");
     QVERIFY(!f.Child("Panel2")->isVisible());
-    // The deciphered list is gone; the chosen record stays in the panel's boxes.
     QCOMPARE(f.List()->LineCount(), 0);
     QVERIFY(f.window->Listed().empty());
-    f.Key(Qt::Key_F5);  // still armed from the menu, on the last chosen record
-    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).password));
+    QCOMPARE(CheckFixture::Clipboard(), QString("end"));
+    QVERIFY(f.Field("Edit2")->text() != QString::fromStdString(SampleRecord(2).login));
+    QVERIFY(f.Field("Edit3")->text().isEmpty());
+    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5}) f.Key(key);
+    QCOMPARE(CheckFixture::Clipboard(), QString("end"));
+    QVERIFY(f.shell.browser.opened.isEmpty());
     f.Click("ButtonCHECK");
-    QVERIFY(f.Child("GroupBox3")->isVisible());
-    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("2"));
+    QVERIFY(!f.Child("GroupBox3")->isVisible());
 }
 
 void TestCheckPanel::disarmedKeysDoNothing() {

@@ -199,13 +199,12 @@ struct Session {
         });
     }
 
-    void CopyAndExit() {
+    void CopyLoginAndPassword() {
         Click("ButtonCHECK");
         EnterNumkey(*window);  // SHOW
         Click("ButtonDATA");
         Click("ButtonLOGIN");
         Click("ButtonPASS");
-        Click("ButtonCHECKEXIT");
     }
 
     // The record in the file, deciphered; compared here and wiped at once.
@@ -230,8 +229,18 @@ class TestSecretsInMemory : public QObject {
     Q_OBJECT
 
 private slots:
+    void noTypedSecretOutlivesItsWindows_data();
     void noTypedSecretOutlivesItsWindows();
 };
+
+// The two ways the user leaves the copies: EXIT of the CHECK panel, and the
+// end of the program from the INTERNET panel, after which main's windows and
+// working values are gone.
+void TestSecretsInMemory::noTypedSecretOutlivesItsWindows_data() {
+    QTest::addColumn<bool>("endProgram");
+    QTest::newRow("EXIT") << false;
+    QTest::newRow("END(F7), then the program's end") << true;
+}
 
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     const QString gcore = QStandardPaths::findExecutable("gcore");
@@ -246,7 +255,14 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     session->AmendRecord();
     QCOMPARE(session->boxes.size(), 1);
     QVERIFY(session->FileHoldsAmendedRecord());
-    session->CopyAndExit();
+    session->CopyLoginAndPassword();
+    QFETCH(bool, endProgram);
+    if (endProgram) {
+        QTest::keyClick(Focused(*session->window), Qt::Key_F7);
+        session.reset();  // as main's window and working values go when its loop returns
+    } else {
+        session->Click("ButtonCHECKEXIT");
+    }
 
     // Live texts the dump must find, so that a count of 0 means something.
     std::string canaryBytes = Revealed(kCanary);
@@ -254,7 +270,6 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
 
     const QString core = DumpThisProcess(gcore, dumps.path());
     QVERIFY(!core.isEmpty());
-    if (qEnvironmentVariableIsSet("KVX_KEEP_CORE")) QFile::copy(core, "/tmp/kvxcore");
     QFile file(core);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const uchar* mapped = file.map(0, file.size());
