@@ -220,8 +220,10 @@ int RecordListView::LineCount() const {
     return static_cast<int>(model_->Shown().size());
 }
 
+// Copies of their own, which the list's wiping never touches.
 QString RecordListView::LineText(int line) const {
-    return model_->data(model_->index(line), Qt::DisplayRole).toString();
+    const QString text = model_->data(model_->index(line), Qt::DisplayRole).toString();
+    return QString(text.constData(), text.size());
 }
 
 QColor RecordListView::LineColour(int line) const {
@@ -232,7 +234,7 @@ QColor RecordListView::LineColour(int line) const {
 QStringList RecordListView::Lines() const {
     QStringList lines;
     lines.reserve(LineCount());
-    for (const ListLine& line : model_->Shown()) lines << line.text;
+    for (const ListLine& line : model_->Shown()) lines << QString(line.text.constData(), line.text.size());
     return lines;
 }
 

@@ -58,8 +58,11 @@ void WipeSharedText(const QString& text) {
     WipeBytes(start, static_cast<std::size_t>(held.constAllocatedCapacity()) * sizeof(char16_t));
 }
 
+// The drawn copy is the box's own; its text may be shared with the one who
+// set it, who then wipes it when letting it go.
 void WipeEditBox(QLineEdit* box) {
-    WipeSharedText(box->text());
+    QString text = box->text();
+    if (text.data_ptr().constAllocatedCapacity() > 0 && text.data_ptr().d_ptr()->ref_.loadRelaxed() == 2) WipeSharedText(text);
     WipeSharedText(box->displayText());
     box->clear();
 }

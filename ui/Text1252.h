@@ -37,8 +37,9 @@ void WipeText(QString& text);
 // is emptied). A text in read-only storage (a literal) is left as it is.
 void WipeSharedText(const QString& text);
 
-// Zeroes what an edit box holds of its text (the text and the copy it draws)
-// and empties it. Its undo history of single characters goes with the box.
+// Zeroes what an edit box holds of its text (the copy it draws, and the text
+// unless another QString still holds it) and empties it. Its undo history of
+// single characters goes with the box.
 void WipeEditBox(QLineEdit* box);
 
 }  // namespace kvx
