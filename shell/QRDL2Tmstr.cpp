@@ -376,19 +376,11 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
     PutFocus(ButtonDATA);  // the next step; SHOW itself is gone and the raw view lies under the list
 }
 
-// EXIT forgets every deciphered text: the list, and the record the INTERNET
-// panel shows, whose login and password would otherwise stay in memory and on
-// a key until the program ends. An open panel closes as with CLOSE(F6), and
-// "end" replaces a login or password of the program's still on the
-// clipboard; a text copied elsewhere since stays.
-// Nothing reads ListedRecords before the next SHOW fills it again, since every
-// way to a listed record goes through ListedCount.
+// The INTERNET panel, its chosen record and its armed keys stay as they were:
+// the keys still act from the menu on that record, and the next CHECK shows the
+// panel again. Nothing reads ListedRecords before the next SHOW fills it again,
+// since every way to a listed record goes through ListedCount.
 void TFormQRDLmstr::ButtonCHECKEXITClick() {
-    WipeChosenRecord();
-    if (!GroupBox3->isHidden()) {
-        EndOwnClipboardCopy();
-        CloseInternetPanel();
-    }
     StatusBar1->SetNote({});
     ListedCount = 0;
     WipeListedRecords();

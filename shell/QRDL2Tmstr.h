@@ -100,7 +100,6 @@ private:
     void ButtonTOTOPClick();
     void ButtonTOBOTTOMClick();
     void ButtonDATACLOSEClick();
-    void CloseInternetPanel();
     void ButtonENDBClick();
     void ConnectInternetPanel();
     void ShowRecord(int serial);

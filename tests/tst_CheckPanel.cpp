@@ -90,7 +90,7 @@ private slots:
     void copiesLeaveTheRightTextOnTheClipboard();
     void compactModeAndBack();
     void topAndBottom();
-    void exitClosesThePanelAndForgetsTheRecord();
+    void panelSurvivesExit();
 
     void disarmedKeysDoNothing();
     void armedKeysAct_data();
@@ -455,10 +455,9 @@ void TestCheckPanel::topAndBottom() {
     QCOMPARE(f.window->ShortcutMark(Key::F9), 'N');
 }
 
-// EXIT forgets every deciphered text, the chosen record's included: the
-// panel closes as CLOSE(F6) closes it, and no key copies a login or password
-// any more.
-void TestCheckPanel::exitClosesThePanelAndForgetsTheRecord() {
+// EXIT lets the deciphered list go but leaves the INTERNET panel as it was:
+// its chosen record, what it copied, and its armed keys.
+void TestCheckPanel::panelSurvivesExit() {
     CheckFixture f;
     QVERIFY(f.Open(4));
     f.OpenInternet();
@@ -468,14 +467,16 @@ void TestCheckPanel::exitClosesThePanelAndForgetsTheRecord() {
     QVERIFY(!f.Child("Panel2")->isVisible());
     QCOMPARE(f.List()->LineCount(), 0);
     QVERIFY(f.window->Listed().empty());
-    QCOMPARE(CheckFixture::Clipboard(), QString("end"));
-    QVERIFY(f.Field("Edit2")->text() != QString::fromStdString(SampleRecord(2).login));
-    QVERIFY(f.Field("Edit3")->text().isEmpty());
-    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5}) f.Key(key);
-    QCOMPARE(CheckFixture::Clipboard(), QString("end"));
-    QVERIFY(f.shell.browser.opened.isEmpty());
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).password));
+    QCOMPARE(f.window->ShortcutMark(Key::F4), 'Y');
+    f.Key(Qt::Key_F4);  // still armed from the menu, on the last chosen record
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).login));
+    f.Key(Qt::Key_F5);
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).password));
     f.Click("ButtonCHECK");
-    QVERIFY(!f.Child("GroupBox3")->isVisible());
+    QVERIFY(f.Child("GroupBox3")->isVisible());
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("2"));
+    QCOMPARE(f.Field("Edit2")->text(), QString::fromStdString(SampleRecord(2).login));
 }
 
 void TestCheckPanel::disarmedKeysDoNothing() {
