@@ -46,6 +46,9 @@ constexpr const char* kStoredPassword = "Qx:tfdsfu[";    // Pw9secretZ
 constexpr const char* kAmendedLogin = "Kn5bnfoe3Wr";     // Jm4amend2Vq
 constexpr const char* kAmendedPassword = "Iy8ofxqbttZ";  // Hx7newpassY
 constexpr const char* kCanary = "Di:sdbobszOp5";         // Ch9rcanaryNo4
+// A second record's texts, which the INTERNET panel may keep after EXIT.
+constexpr const char* kOtherLogin = "puifsvtfs5";         // otheruser4
+constexpr const char* kOtherPassword = "puifsqbtt5";      // otherpass4
 
 std::string Revealed(const char* shifted) {
     std::string text(shifted);
@@ -126,8 +129,8 @@ void EnterNumkey(QWidget& window) {
     PressEnter(window);  // CONFIRM
 }
 
-// What a user does: one record stored, the same record amended, then the
-// list deciphered and its login and password copied, then EXIT.
+// What a user does: a record stored (and DECRYPTed), the same record amended,
+// then the list deciphered and a record's login and password copied.
 struct Session {
     QTemporaryDir dir;
     QtMessageBoxes messages;  // the real boxes: DECRYPT's is one of the places a password goes
@@ -180,6 +183,13 @@ struct Session {
         });
     }
 
+    // A second record, whose texts are no secret of this test, put in the
+    // file as another session of the program would leave it.
+    bool AppendOtherRecord() {
+        const StoredFields stored = EncipherRecordFields(2, kNumkey, Revealed(kOtherLogin), 'A', Revealed(kOtherPassword), 'A', data.random);
+        return !AppendRecord(context.dataFolder, BuildRecordLines(2, "other.example", stored.loginText, stored.passwordText, data.random));
+    }
+
     // The login and password boxes are emptied and typed anew, as a user
     // replaces a text: select all, then type over it.
     void AmendRecord() {
@@ -199,21 +209,27 @@ struct Session {
         });
     }
 
-    void CopyLoginAndPassword() {
+    // The panel opens on record 1; another serial is typed into SELECT.
+    void CopyLoginAndPassword(int serial) {
         Click("ButtonCHECK");
         EnterNumkey(*window);  // SHOW
         Click("ButtonDATA");
+        if (serial != 1) {
+            SelectAll(*window);
+            Type(*window, std::to_string(serial).c_str());
+            PressEnter(*window);
+        }
         Click("ButtonLOGIN");
         Click("ButtonPASS");
     }
 
-    // The record in the file, deciphered; compared here and wiped at once.
-    bool FileHoldsAmendedRecord() {
+    // The first record in the file, deciphered; compared here and wiped at once.
+    bool FileHoldsAmendedRecord(std::size_t recordCount) {
         std::vector<std::string> lines;
         std::vector<std::size_t> numbers;
         if (ReadRecordLines(context.dataFolder, lines, numbers)) return false;
         const std::vector<StoredRecord> records = GroupRecords(lines);
-        if (records.size() != 1) return false;
+        if (records.size() != recordCount) return false;
         PlainFields plain = DecipherRecordFields(1, kNumkey, records[0].loginText, records[0].passwordText);
         std::string login = Revealed(kAmendedLogin);
         std::string password = Revealed(kAmendedPassword);
@@ -235,10 +251,12 @@ private slots:
 
 // The two ways the user leaves the copies: EXIT of the CHECK panel, and the
 // end of the program from the INTERNET panel, after which main's windows and
-// working values are gone.
+// working values are gone. EXIT leaves the INTERNET panel open on its chosen
+// record, whose texts it keeps on purpose; so there the panel is on a second
+// record, and what must be gone is the first's, both as stored and as amended.
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows_data() {
     QTest::addColumn<bool>("endProgram");
-    QTest::newRow("EXIT") << false;
+    QTest::newRow("EXIT, the panel on another record") << false;
     QTest::newRow("END(F7), then the program's end") << true;
 }
 
@@ -249,14 +267,16 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     QVERIFY(dumps.isValid());
 
     auto session = std::make_unique<Session>();
+    QFETCH(bool, endProgram);
     QVERIFY(session->Open());
     session->StoreRecord();
     QCOMPARE(session->boxes, QStringList{"Login is :"});  // what DECRYPT showed
+    if (!endProgram) QVERIFY(session->AppendOtherRecord());
     session->AmendRecord();
     QCOMPARE(session->boxes.size(), 1);
-    QVERIFY(session->FileHoldsAmendedRecord());
-    session->CopyLoginAndPassword();
-    QFETCH(bool, endProgram);
+    QVERIFY(session->FileHoldsAmendedRecord(endProgram ? 1 : 2));
+    session->CopyLoginAndPassword(endProgram ? 1 : 2);
+    const QString keptPassword = endProgram ? QString("end") : QString::fromLatin1(Revealed(kOtherPassword));
     if (endProgram) {
         QTest::keyClick(Focused(*session->window), Qt::Key_F7);
         session.reset();  // as main's window and working values go when its loop returns
@@ -288,7 +308,12 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     }
     QVERIFY2(found.isEmpty(), qPrintable("left in memory:" + found));
     WipeString(canaryBytes);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString("end"));  // EXIT ended the copy
+    // END(F7) ended the copy; EXIT left the panel's as it was.
+    QCOMPARE(QGuiApplication::clipboard()->text(), keptPassword);
+    if (!endProgram) {
+        QVERIFY(!session->Child("GroupBox3")->isHidden());  // the next CHECK shows it again
+        QCOMPARE(session->Child<QLineEdit>("Edit2")->text(), QString::fromLatin1(Revealed(kOtherLogin)));
+    }
 }
 
 QTEST_MAIN(TestSecretsInMemory)
