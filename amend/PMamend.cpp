@@ -11,6 +11,7 @@
 #include "DesignLayout.h"
 #include "FormBehaviour.h"
 #include "RecordFile.h"
+#include "SecretBox.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "getSCALE.h"
@@ -83,10 +84,10 @@ FieldExit TFormPPAMEND::MaskEditRECNUMExit() {
     }
     data_.amendedSerialText = found->serialText;
     data_.capturedWebsite = found->website;
-    MaskEdit1->setText(FromWindows1252(found->website));
+    SetSecretText(MaskEdit1, FromWindows1252(found->website));
     rules_->KeepStoredWebsite(found->website);
-    MaskEdit2->setText(FromWindows1252(found->login));
-    MaskEdit3->setText(FromWindows1252(found->password));
+    SetSecretText(MaskEdit2, FromWindows1252(found->login));
+    SetSecretText(MaskEdit3, FromWindows1252(found->password));
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->show();
     StatusBar1->Set("Please enter new Website");
     return FieldExit::FocusOn(MaskEdit1);

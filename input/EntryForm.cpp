@@ -11,6 +11,7 @@
 
 #include "FormBehaviour.h"
 #include "Look.h"
+#include "SecretBox.h"
 #include "NumkeyCipher.h"
 #include "RecordFile.h"
 #include "Text1252.h"
@@ -84,6 +85,8 @@ void EntryForm::BuildControls() {
     Memo2->setPlainText(QStringLiteral("Numkey is never recorded for security. You must use the \n"
                                        "same Numkey to input and check for all records, \n"
                                        "otherwise some or all records will not be correct."));
+    // The record's fields as typed or looked up, and the Numkey.
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) GuardSecretBox(box);
     NameControls();
 }
 

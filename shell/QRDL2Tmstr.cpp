@@ -19,6 +19,7 @@
 #include "PMamend.h"
 #include "PMinput.h"
 #include "RecordFile.h"
+#include "SecretBox.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "WipeString.h"
@@ -194,6 +195,7 @@ void TFormQRDLmstr::BuildCheckPanel() {
     PaintBackground(GroupBox2, InfoBackground());
     Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)");
     MaskEdit4 = MakeEdit(GroupBox2, "MaskEdit4", {36, 24}, 3);
+    GuardSecretBox(MaskEdit4);
     ButtonCONFIRM = MakeButton(GroupBox2, "ButtonCONFIRM", "SHOW", {100, 32});
     ButtonCONFIRM->hide();
     Memo2 = MakeNamed<QPlainTextEdit>(GroupBox2, "Memo2");
@@ -235,6 +237,8 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
     // program of the session may query, gets no login or password from them.
     Edit2->setEchoMode(QLineEdit::Password);
     Edit3->setEchoMode(QLineEdit::Password);
+    GuardSecretBox(Edit2);
+    GuardSecretBox(Edit3);
 
     ButtonWEBSITE = MakeHintedButton(GroupBox3, "ButtonWEBSITE", "WEBSITE(F2)", "Click to start IE browser", {90, 25});
     ButtonCOPYWEB =
@@ -355,7 +359,7 @@ FieldExit TFormQRDLmstr::MaskEdit4Exit() {
 void TFormQRDLmstr::ButtonCONFIRMClick() {
     StatusBar1->Set("Please wait");
     ButtonCONFIRM->hide();
-    MaskEdit4->setText("***");
+    SetSecretText(MaskEdit4, "***");
     RichEdit1->show();
     RichEdit1->Start();
     const std::vector<StoredRecord> records = GroupRecords(data_.RecordLineTable);

@@ -1,7 +1,5 @@
 #include "Text1252.h"
 
-#include <QLineEdit>
-
 #include <algorithm>
 #include <array>
 
@@ -56,15 +54,6 @@ void WipeSharedText(const QString& text) {
     if (held.constAllocatedCapacity() == 0) return;  // not on the heap: a literal or raw data
     char16_t* start = const_cast<char16_t*>(held.data()) - held.freeSpaceAtBegin();
     WipeBytes(start, static_cast<std::size_t>(held.constAllocatedCapacity()) * sizeof(char16_t));
-}
-
-// The drawn copy is the box's own; its text may be shared with the one who
-// set it, who then wipes it when letting it go.
-void WipeEditBox(QLineEdit* box) {
-    QString text = box->text();
-    if (text.data_ptr().constAllocatedCapacity() > 0 && text.data_ptr().d_ptr()->ref_.loadRelaxed() == 2) WipeSharedText(text);
-    WipeSharedText(box->displayText());
-    box->clear();
 }
 
 std::optional<std::string> ToWindows1252(const QString& text) {

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QLineEdit;
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +34,5 @@ void WipeText(QString& text);
 // place, when all of them are about to let it go (a box's text before the box
 // is emptied). A text in read-only storage (a literal) is left as it is.
 void WipeSharedText(const QString& text);
-
-// Zeroes what an edit box holds of its text (the copy it draws, and the text
-// unless another QString still holds it) and empties it. Its undo history of
-// single characters goes with the box.
-void WipeEditBox(QLineEdit* box);
 
 }  // namespace kvx
