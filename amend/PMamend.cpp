@@ -12,6 +12,7 @@
 #include "FormBehaviour.h"
 #include "PastedText.h"
 #include "RecordFile.h"
+#include "SecretBox.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "getSCALE.h"
@@ -85,10 +86,10 @@ FieldExit TFormPPAMEND::MaskEditRECNUMExit() {
     }
     data_.amendedSerialText = found->serialText;
     data_.capturedWebsite = found->website;
-    MaskEdit1->setText(FromWindows1252(found->website));
+    SetSecretText(MaskEdit1, FromWindows1252(found->website));
     rules_->KeepStoredWebsite(found->website);
-    MaskEdit2->setText(FromWindows1252(found->login));
-    MaskEdit3->setText(FromWindows1252(found->password));
+    SetSecretText(MaskEdit2, FromWindows1252(found->login));
+    SetSecretText(MaskEdit3, FromWindows1252(found->password));
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->show();
     StatusBar1->Set("Please enter new Website");
     return FieldExit::FocusOn(MaskEdit1);
@@ -116,7 +117,8 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     if (!LoadRawView())
         StatusBar1->Set(QString("Record %1 was amended, but the record file could not be read again")
                             .arg(QString::fromStdString(FormatSerial(serial))));
-    ShowVerification(serial, stored);
+    Verification check = ShowVerification(serial, stored);
+    WipePlainFields(check.deciphered);
     ShowInPlace(ButtonNEXT);
     PutFocus(ButtonNEXT);  // Enter goes on to the next amendment
     BuildLookupTable(ListScroll::Keep);  // the amended record stays where the user saw it

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "RandomSource.h"
+#include "WipeString.h"
 #include "getARRAY.h"
 
 namespace kvx {
@@ -17,6 +18,12 @@ struct PlainFields {
     std::string login;
     std::string password;
 };
+
+// Overwrites deciphered texts before they are let go.
+inline void WipePlainFields(PlainFields& fields) {
+    WipeString(fields.login);
+    WipeString(fields.password);
+}
 
 struct Verification {
     char mark = 'N';  // 'Y' when both fields came back as typed

@@ -12,6 +12,7 @@
 
 #include "FormBehaviour.h"
 #include "Look.h"
+#include "SecretBox.h"
 #include "NumkeyCipher.h"
 #include "RecordFile.h"
 #include "Text1252.h"
@@ -34,6 +35,11 @@ EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& l
     behaviour_->SetExitControl(ButtonEND);  // END leaves the window whatever a field's rule says
     behaviour_->OnClick(ButtonEND, [this] { ButtonENDClick(); });
     behaviour_->OnClick(ButtonRESET, [this] { ButtonRESETClick(); });
+}
+
+EntryForm::~EntryForm() {
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) WipeEditBox(box);
+    data_.WipeWorkingValues();
 }
 
 void EntryForm::BuildControls() {
@@ -80,6 +86,8 @@ void EntryForm::BuildControls() {
     Memo2->setPlainText(QStringLiteral("Numkey is never recorded for security. You must use the \n"
                                        "same Numkey to input and check for all records, \n"
                                        "otherwise some or all records will not be correct."));
+    // The record's fields as typed or looked up, and the Numkey.
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) GuardSecretBox(box);
     NameControls();
 }
 

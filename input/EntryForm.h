@@ -33,6 +33,9 @@ public:
 
 protected:
     EntryForm(PPData1& data, ShellContext& context, const DesignLayout& layout, QWidget* parent);
+    // What the window's boxes held and what it captured from them is
+    // overwritten before the window goes.
+    ~EntryForm() override;
 
     // The window's opening; runs once, when it is first shown.
     virtual void FormActivate() = 0;

@@ -9,6 +9,7 @@
 #include "PastedText.h"
 #include "Text1252.h"
 #include "Widgets.h"
+#include "WipeString.h"
 #include "getSCALE.h"
 
 namespace kvx {
@@ -43,8 +44,9 @@ bool LeaveOutUnfit(QString& input, int& position) {
 }  // namespace
 
 std::string CapturedBytes(const QString& text) {
-    if (std::optional<std::string> bytes = ToWindows1252(text)) return *bytes;
+    if (std::optional<std::string> bytes = ToWindows1252(text)) return std::move(*bytes);
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));  // grown in place, no copy left behind
     for (QChar ch : text) bytes.push_back(ch.unicode() < 0x100 ? static_cast<char>(ch.unicode()) : '?');
     return bytes;
 }
@@ -88,8 +90,11 @@ FieldExit FieldRules::WebsiteRule() {
 bool FieldRules::CaptureSecret(Field field, bool& showedComplaint) {
     const bool login = field == Field::Login;
     const QString text = (login ? controls_.MaskEdit2 : controls_.MaskEdit3)->text();
-    // Captured first, so an empty or refused text is captured as well.
-    (login ? data_.capturedLogin : data_.capturedPassword) = CapturedBytes(text);
+    // Captured first, so an empty or refused text is captured as well; the
+    // text captured before is overwritten, not just let go.
+    std::string& captured = login ? data_.capturedLogin : data_.capturedPassword;
+    WipeString(captured);
+    captured = CapturedBytes(text);
     showedComplaint = false;
     if (text.isEmpty()) return false;
     if (!IsStorable(text)) {
@@ -97,7 +102,7 @@ bool FieldRules::CaptureSecret(Field field, bool& showedComplaint) {
         showedComplaint = true;
         return false;
     }
-    const std::string flag(1, FamilyFlagOf(text.toStdString()));
+    const std::string flag(1, FamilyFlagOf(captured));  // the same bytes: a storable text is ASCII
     (login ? data_.loginFamilyFlag : data_.passwordFamilyFlag) = flag;
     return true;
 }

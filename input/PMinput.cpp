@@ -137,9 +137,12 @@ void TFormPMINPUT::RefusedToStore(int serial, const FileError& error, bool rerea
 }
 
 void TFormPMINPUT::ShowStored(int serial, const StoredFields& stored) {
-    const Verification check = ShowVerification(serial, stored);
+    Verification check = ShowVerification(serial, stored);
+    WipeString(decipheredLogin_);
+    WipeString(decipheredPassword_);
     decipheredLogin_ = check.deciphered.login;
     decipheredPassword_ = check.deciphered.password;
+    WipePlainFields(check.deciphered);
     if (check.mark == 'Y') ShowInPlace(ButtonDECRYPT);
     if (serial < kMaxSerial) {
         ShowInPlace(ButtonNEXT);
@@ -156,9 +159,18 @@ void TFormPMINPUT::ButtonNEXTClick() {
     PutFocus(MaskEdit1);
 }
 
+// The box's text and its parts are overwritten once the box is closed.
 void TFormPMINPUT::ButtonDECRYPTClick() {
-    context_.messages.ShowMessage(this, "Login is : " + FromWindows1252(decipheredLogin_) + "\nPass is : " +
-                                            FromWindows1252(decipheredPassword_));
+    QString login = FromWindows1252(decipheredLogin_);
+    QString password = FromWindows1252(decipheredPassword_);
+    QString text;
+    text.reserve(login.size() + password.size() + 32);
+    text += QStringLiteral("Login is : ");
+    text += login;
+    text += QStringLiteral("\nPass is : ");
+    text += password;
+    context_.messages.ShowMessage(this, text);
+    for (QString* part : {&login, &password, &text}) WipeText(*part);
 }
 
 }  // namespace kvx

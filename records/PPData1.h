@@ -34,8 +34,25 @@ inline void WipeLookupTable(std::vector<LookupEntry>& table) {
 // it to the windows; tests make their own, so each starts clean. Nothing here
 // is ever written to disk.
 struct PPData1 {
+    PPData1() = default;
+    // Secrets are not copied about; what is left at exit is overwritten.
+    PPData1(const PPData1&) = delete;
+    PPData1& operator=(const PPData1&) = delete;
+    ~PPData1() {
+        WipeWorkingValues();
+        WipeLookupTable(RecordLookupTable);
+    }
+
+    // The window that captured the working values wipes them when it closes:
+    // the login, the password and the Numkey last typed.
+    void WipeWorkingValues() {
+        WipeString(capturedLogin);
+        WipeString(capturedPassword);
+        numkeyValue = 0;
+    }
+
     // Working values of the entry fields, written when a field is left and
-    // read by CONFIRM. Nothing clears them between records or windows.
+    // read by CONFIRM; wiped when their window closes.
     std::string capturedWebsite;
     std::string capturedLogin;
     std::string capturedPassword;

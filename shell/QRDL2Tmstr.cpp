@@ -20,6 +20,7 @@
 #include "PMinput.h"
 #include "PastedText.h"
 #include "RecordFile.h"
+#include "SecretBox.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "WipeString.h"
@@ -54,7 +55,12 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     FormCreate();
 }
 
-TFormQRDLmstr::~TFormQRDLmstr() { WipeListedRecords(); }
+TFormQRDLmstr::~TFormQRDLmstr() {
+    WipeListedRecords();
+    WipeChosenRecord();
+    WipeText(checkNumkeyText_);
+    WipeEditBox(MaskEdit4);
+}
 
 // What assistive technology calls each control: its label or its caption, and
 // a name of its own where a control has neither.
@@ -191,6 +197,7 @@ void TFormQRDLmstr::BuildCheckPanel() {
     Label4 = MakeLabel(GroupBox2, "Label4", "Num key (1-200)");
     MaskEdit4 = MakeEdit(GroupBox2, "MaskEdit4", {36, 24}, 3);
     BlankLineBreaksInField(MaskEdit4);
+    GuardSecretBox(MaskEdit4);
     ButtonCONFIRM = MakeButton(GroupBox2, "ButtonCONFIRM", "SHOW", {100, 32});
     ButtonCONFIRM->hide();
     Memo2 = MakeNamed<QPlainTextEdit>(GroupBox2, "Memo2");
@@ -233,6 +240,8 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
     // program of the session may query, gets no login or password from them.
     Edit2->setEchoMode(QLineEdit::Password);
     Edit3->setEchoMode(QLineEdit::Password);
+    GuardSecretBox(Edit2);
+    GuardSecretBox(Edit3);
 
     ButtonWEBSITE = MakeHintedButton(GroupBox3, "ButtonWEBSITE", "WEBSITE(F2)", "Click to start IE browser", {90, 25});
     ButtonCOPYWEB =
@@ -338,6 +347,7 @@ void TFormQRDLmstr::ButtonCHECKClick() {
 void TFormQRDLmstr::MaskEdit4Enter() { ButtonCONFIRM->hide(); }
 
 FieldExit TFormQRDLmstr::MaskEdit4Exit() {
+    WipeText(checkNumkeyText_);
     checkNumkeyText_ = MaskEdit4->text();
     checkNumkey_ = LeadingInteger(checkNumkeyText_.toStdString());
     if (checkNumkey_ < 1 || checkNumkey_ > 200) {
@@ -354,7 +364,7 @@ FieldExit TFormQRDLmstr::MaskEdit4Exit() {
 void TFormQRDLmstr::ButtonCONFIRMClick() {
     StatusBar1->Set("Please wait");
     ButtonCONFIRM->hide();
-    MaskEdit4->setText("***");
+    SetSecretText(MaskEdit4, "***");
     RichEdit1->show();
     RichEdit1->Start();
     const std::vector<StoredRecord> records = GroupRecords(data_.RecordLineTable);
@@ -382,9 +392,10 @@ void TFormQRDLmstr::ButtonCONFIRMClick() {
     PutFocus(InternetPanelOpen() ? static_cast<QWidget*>(MaskEditSERIAL) : ButtonDATA);
 }
 
-// The panel's keys still act after EXIT, on the record in the panel's boxes;
-// nothing reads ListedRecords before the next SHOW fills it again, since every
-// way to a listed record goes through ListedCount.
+// The INTERNET panel, its chosen record and its armed keys stay as they were:
+// the keys still act from the menu on that record, and the next CHECK shows the
+// panel again. Nothing reads ListedRecords before the next SHOW fills it again,
+// since every way to a listed record goes through ListedCount.
 void TFormQRDLmstr::ButtonCHECKEXITClick() {
     if (compact_) ReturnToFullScreen();  // the menu never shows in a window shrunk to the panel
     StatusBar1->SetNote({});
@@ -395,9 +406,9 @@ void TFormQRDLmstr::ButtonCHECKEXITClick() {
     RichEdit1->hide();
     Memo2->clear();
     ButtonDATA->hide();
-    checkNumkeyText_.clear();
+    WipeText(checkNumkeyText_);
     checkNumkey_ = 0;
-    MaskEdit4->clear();
+    WipeEditBox(MaskEdit4);
 }
 
 // Deciphered texts do not outlive the list that showed them; websites are
@@ -409,6 +420,12 @@ void TFormQRDLmstr::WipeListedRecords() {
     }
     ListedRecords.clear();
     ListedRecords.shrink_to_fit();
+}
+
+// The panel's login and password boxes, which hold the chosen record's texts.
+void TFormQRDLmstr::WipeChosenRecord() {
+    WipeEditBox(Edit2);
+    WipeEditBox(Edit3);
 }
 
 void TFormQRDLmstr::ButtonINPUTClick() {

@@ -87,6 +87,7 @@ private:
     void ButtonCONFIRMClick();
     void ButtonCHECKEXITClick();
     void WipeListedRecords();
+    void WipeChosenRecord();
 
     // INTERNET panel.
     void ButtonDATAClick();

@@ -13,6 +13,7 @@
 #include "FormBehaviour.h"
 #include "QRDL2Tmstr.h"
 #include "RecordFile.h"
+#include "SecretBox.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "getSCALE.h"
@@ -65,7 +66,7 @@ void TFormQRDLmstr::SetPanelCaption(const QString& caption) {
 }
 
 void TFormQRDLmstr::PutEndOnClipboard() {
-    Edit2->setText("end");
+    SetSecretText(Edit2, "end");
     CopySecretToClipboard(Edit2->text());
 }
 
@@ -78,8 +79,8 @@ void TFormQRDLmstr::ShowRecord(int place) {
     // browser take the whole text from chosenWebsite_.
     Edit1->setText(ShownText(record.website));
     chosenWebsite_ = record.website;
-    Edit2->setText(record.login);
-    Edit3->setText(record.password);
+    SetSecretText(Edit2, record.login);
+    SetSecretText(Edit3, record.password);
     ButtonWEBSITE->show();
     ButtonLOGIN->show();
     ButtonPASS->show();

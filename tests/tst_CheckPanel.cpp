@@ -586,21 +586,28 @@ void TestCheckPanel::topAndBottom() {
     QCOMPARE(f.window->ShortcutMark(Key::F9), 'N');
 }
 
+// EXIT lets the deciphered list go but leaves the INTERNET panel as it was:
+// its chosen record, what it copied, and its armed keys.
 void TestCheckPanel::panelSurvivesExit() {
     CheckFixture f;
     QVERIFY(f.Open(4));
     f.OpenInternet();
     f.Click("BitBtn1");
+    f.Click("ButtonPASS");
     f.Click("ButtonCHECKEXIT");
     QVERIFY(!f.Child("Panel2")->isVisible());
-    // The deciphered list is gone; the chosen record stays in the panel's boxes.
     QCOMPARE(f.List()->LineCount(), 0);
     QVERIFY(f.window->Listed().empty());
-    f.Key(Qt::Key_F5);  // still armed from the menu, on the last chosen record
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).password));
+    QCOMPARE(f.window->ShortcutMark(Key::F4), 'Y');
+    f.Key(Qt::Key_F4);  // still armed from the menu, on the last chosen record
+    QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).login));
+    f.Key(Qt::Key_F5);
     QCOMPARE(CheckFixture::Clipboard(), QString::fromStdString(SampleRecord(2).password));
     f.Click("ButtonCHECK");
     QVERIFY(f.Child("GroupBox3")->isVisible());
     QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString("2"));
+    QCOMPARE(f.Field("Edit2")->text(), QString::fromStdString(SampleRecord(2).login));
 }
 
 // EXIT with the INTERNET panel open, CHECK and SHOW again: the panel covers

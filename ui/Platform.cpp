@@ -14,6 +14,7 @@
 
 #include "Look.h"
 #include "RecordFile.h"
+#include "Text1252.h"
 
 namespace kvx {
 
@@ -72,9 +73,21 @@ constexpr char kOwnCopy[] = "korvaneRiruzCopy";
 
 }  // namespace
 
+namespace {
+
+// The clipboard deletes the copy it replaces without overwriting it; the
+// program's own copy holds its text alone (never a box's buffer), so it can
+// be overwritten first.
+void WipeOwnCopy(QClipboard* clipboard) {
+    const QMimeData* held = clipboard->mimeData(QClipboard::Clipboard);
+    if (held && held->property(kOwnCopy).toBool()) WipeSharedText(held->text());
+}
+
+}  // namespace
+
 void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime) {
     auto* mime = new QMimeData;
-    mime->setText(text);
+    mime->setText(QString(text.constData(), text.size()));  // a buffer of its own
     mime->setData("x-kde-passwordManagerHint", "secret");
     // Windows reads these formats by name: the first keeps clipboard monitors
     // from processing the copy, the two zero DWORDs keep it out of the
@@ -86,6 +99,7 @@ void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milli
     mime->setData("CanUploadToCloudClipboard", zeroDword);
     mime->setProperty(kOwnCopy, true);
     QClipboard* clipboard = QGuiApplication::clipboard();
+    WipeOwnCopy(clipboard);
     clipboard->setMimeData(mime, QClipboard::Clipboard);
     if (!lifetime) return;
     // The clipboard deletes the copy when something replaces it; the pointer

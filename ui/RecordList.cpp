@@ -43,8 +43,14 @@ QString Joined(const QString& lead, const QString& text) {
     return line;
 }
 
+// A line's buffer is overwritten even while others share it: they are the
+// caches of what was drawn (the style keeps the last line it painted), and
+// they show this very line, which is going.
 void WipeLines(std::vector<ListLine>& lines) {
-    for (ListLine& line : lines) WipeText(line.text);
+    for (ListLine& line : lines) {
+        WipeSharedText(line.text);
+        line.text = QString();
+    }
     lines.clear();
     lines.shrink_to_fit();
 }
@@ -214,8 +220,10 @@ int RecordListView::LineCount() const {
     return static_cast<int>(model_->Shown().size());
 }
 
+// Copies of their own, which the list's wiping never touches.
 QString RecordListView::LineText(int line) const {
-    return model_->data(model_->index(line), Qt::DisplayRole).toString();
+    const QString text = model_->data(model_->index(line), Qt::DisplayRole).toString();
+    return QString(text.constData(), text.size());
 }
 
 QColor RecordListView::LineColour(int line) const {
@@ -226,7 +234,7 @@ QColor RecordListView::LineColour(int line) const {
 QStringList RecordListView::Lines() const {
     QStringList lines;
     lines.reserve(LineCount());
-    for (const ListLine& line : model_->Shown()) lines << line.text;
+    for (const ListLine& line : model_->Shown()) lines << QString(line.text.constData(), line.text.size());
     return lines;
 }
 

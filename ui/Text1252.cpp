@@ -49,6 +49,13 @@ void WipeText(QString& text) {
     text = QString();
 }
 
+void WipeSharedText(const QString& text) {
+    const QString::DataPointer& held = text.data_ptr();
+    if (held.constAllocatedCapacity() == 0) return;  // not on the heap: a literal or raw data
+    char16_t* start = const_cast<char16_t*>(held.data()) - held.freeSpaceAtBegin();
+    WipeBytes(start, static_cast<std::size_t>(held.constAllocatedCapacity()) * sizeof(char16_t));
+}
+
 std::optional<std::string> ToWindows1252(const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
