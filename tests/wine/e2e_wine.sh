@@ -22,7 +22,8 @@ done
 start_x_session
 # A keyboard with é on a key of its own (Canadian French, the rest as on a US
 # keyboard), set before Wine starts, since Wine reads the layout once.
-setxkbmap -layout ca || fail "setxkbmap could not set the Canadian French layout"
+setxkbmap -layout ca && setxkbmap -query | grep -qx 'layout: *ca' ||
+  fail "the X server took no Canadian French layout"
 # The program runs on Wine's Windows platform, as on a desktop; nothing of
 # the offscreen settings the unit tests use may reach it.
 unset WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
