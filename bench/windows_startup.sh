@@ -10,6 +10,9 @@
 #   the X server (xdotool sees it visible, polled every 10 ms). That is the
 #   moment Wine's window appears on the screen, just before Qt's first paint
 #   reaches it; the same moment is taken for both programs.
+# Processor time: what the Wine process that runs the program used (user and
+#   system, /proc/PID/stat) until then; on a busy machine it says more than the
+#   wall-clock time, since it leaves out the waits for other programs.
 # Memory: the peak resident size (VmHWM in /proc) of the Wine process that
 #   runs the program, 1 s after its window appeared; Wine's own libraries are
 #   in it for both programs alike.
@@ -39,9 +42,12 @@ wineserver -p
 
 now_ms() { date +%s%3N; }
 
-# start_once EXE TITLE-PART: prints "MILLISECONDS KIB" for one start.
+tick_ms=$(( 1000 / $(getconf CLK_TCK) ))
+processor_ms() { sed 's/^.*) //' "/proc/$1/stat" | awk -v t="$tick_ms" '{ print ($12 + $13) * t }'; }
+
+# start_once EXE TITLE-PART: prints "MILLISECONDS KIB PROCESSOR-MILLISECONDS" for one start.
 start_once() {
-  local exe=$1 title=$2 start shown pid peak
+  local exe=$1 title=$2 start shown pid peak used
   start=$(now_ms)
   wine "$exe" >>"$work/program.log" 2>&1 &
   pid=$!
@@ -51,6 +57,7 @@ start_once() {
     sleep 0.01
   done
   shown=$(now_ms)
+  used=$(processor_ms "$pid")
   sleep 1
   tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF "$(basename "$exe")" ||
     fail "process $pid is not $(basename "$exe") but: $(tr '\0' ' ' <"/proc/$pid/cmdline")"
@@ -60,7 +67,7 @@ start_once() {
   program_pid=""
   # Until Wine has taken the window down, the next search would find it.
   while xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do sleep 0.05; done
-  echo "$(( shown - start )) $peak"
+  echo "$(( shown - start )) $peak $used"
 }
 
 program_title="Web site:"
@@ -72,21 +79,23 @@ start_once "$baseline" "$baseline_title" >/dev/null
 for run in $(seq "$runs"); do
   start_once "$program" "$program_title" >>"$work/program.txt"
   start_once "$baseline" "$baseline_title" >>"$work/baseline.txt"
-  echo "run $run: program $(tail -n 1 "$work/program.txt"), baseline $(tail -n 1 "$work/baseline.txt") (ms KiB)"
+  echo "run $run: program $(tail -n 1 "$work/program.txt"), baseline $(tail -n 1 "$work/baseline.txt") (ms KiB ms-of-processor)"
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 figures() {  # figures NAME FILE
-  printf '%-28s window shown after %6s ms (median of %s; min %s, max %s), peak memory %s MiB\n' "$1" \
+  printf '%-24s shown after %6s ms (median of %s; min %s, max %s), %s ms of processor, peak memory %s MiB\n' "$1" \
     "$(cut -d' ' -f1 "$2" | median)" "$runs" "$(cut -d' ' -f1 "$2" | sort -n | head -n 1)" \
-    "$(cut -d' ' -f1 "$2" | sort -n | tail -n 1)" "$(cut -d' ' -f2 "$2" | median | awk '{ printf "%.1f", $1 / 1024 }')"
+    "$(cut -d' ' -f1 "$2" | sort -n | tail -n 1)" "$(cut -d' ' -f3 "$2" | median)" \
+    "$(cut -d' ' -f2 "$2" | median | awk '{ printf "%.1f", $1 / 1024 }')"
 }
-echo "Under $(wine --version), Xvfb, $runs starts each, in turns:"
+echo "Under $(wine --version), Xvfb, $runs starts each, in turns; load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores:"
 figures "korvane-riruz.exe" "$work/program.txt"
 figures "kvx_baseline_window.exe" "$work/baseline.txt"
 awk -v p="$(cut -d' ' -f1 "$work/program.txt" | median)" -v b="$(cut -d' ' -f1 "$work/baseline.txt" | median)" \
     -v pm="$(cut -d' ' -f2 "$work/program.txt" | median)" -v bm="$(cut -d' ' -f2 "$work/baseline.txt" | median)" \
-    'BEGIN { printf "program / baseline: start-up %.2fx, peak memory %.2fx (goal: within 1.2x)\n", p / b, pm / bm }'
+    -v pc="$(cut -d' ' -f3 "$work/program.txt" | median)" -v bc="$(cut -d' ' -f3 "$work/baseline.txt" | median)" \
+    'BEGIN { printf "program / baseline: start-up %.2fx (processor time %.2fx), peak memory %.2fx (goal: within 1.2x)\n", p / b, pc / bc, pm / bm }'
 size_of() { stat -c %s "$1" | awk '{ printf "%.2f MB (%d bytes)", $1 / 1000000, $1 }'; }
 echo "korvane-riruz.exe: $(size_of "$program")"
 for setup in "$build_dir"/dist/*-setup.exe "$build_dir"/dist/*-windows-x64.zip; do
