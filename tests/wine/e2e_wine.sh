@@ -12,12 +12,11 @@ records=${2:-}
 
 source "$(dirname "$0")/../e2e/x_session.sh"
 require_tools Xvfb xdotool xclip setxkbmap wine wineboot winepath
-for needed in "$program" "$records"; do
-  if [ ! -f "$needed" ]; then
-    echo "SKIPPED: no Windows build ($needed is missing; tools/build-windows.sh makes it)."
-    exit 77
-  fi
-done
+if [ ! -f "$program" ] || [ ! -f "$records" ]; then
+  echo "SKIPPED: no Windows build (the program '$program' or the build machine's record reader" \
+       "'$records' is missing; tools/build-windows.sh makes both)."
+  exit 77
+fi
 
 start_x_session
 # A keyboard with é on a key of its own (Canadian French, the rest as on a US
