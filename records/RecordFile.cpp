@@ -200,10 +200,20 @@ void SayRecordMayBeInFile(FileError& error) {
 
 fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
+constexpr std::string_view kFlushStep = "Cannot flush the folder ";
+
 FileStatus SyncFolder(const fs::path& folder, const FileOps& ops) {
     if (const std::error_code error = ops.SyncFolder(folder))
-        return ErrorFrom("Cannot flush the folder " + PathText(folder), error);
+        return ErrorFrom(std::string(kFlushStep) + PathText(folder), error);
     return std::nullopt;
+}
+
+// The data folder and, when the record file is a link to another folder,
+// that folder too.
+FileStatus SyncFolders(const fs::path& dataFolder, const fs::path& recordFile, const FileOps& ops) {
+    if (FileStatus status = SyncFolder(FolderOf(recordFile), ops)) return status;
+    if (FolderOf(recordFile) == dataFolder) return std::nullopt;
+    return SyncFolder(dataFolder, ops);
 }
 
 // The file a rename must replace: the record file, or where its symbolic
@@ -304,19 +314,23 @@ FileStatus WriteNewFile(const fs::path& file, const std::string& bytes, unsigned
     return status;
 }
 
-// Keeps the file about to be replaced as the backup, replacing the backup
-// before. A hard link costs no copy but shares the old file's rights, so it
-// is used only for an owner-only file; otherwise, or where no link can be
-// made (another file system, say), an owner-only copy of the bytes read.
-FileStatus KeepPreviousFile(const fs::path& dataFolder, const fs::path& recordFile, const FileFacts& old,
-                            const std::string& oldBytes, const FileOps& ops) {
-    const fs::path backup = BackupFilePath(dataFolder);
-    if (FileStatus status = RemoveIfThere(backup, ops)) return status;
-    const bool linked = old.OwnerOnly() && !ops.Link(recordFile, backup);
-    if (!linked) {
-        if (FileStatus status = WriteNewFile(backup, oldBytes, 0600, ops)) return status;
-    }
-    return SyncFolder(FolderOf(backup), ops);
+// Makes the backup-to-be of the file about to be replaced, under a name of
+// its own, so the backup before stays whole until the new record file is in
+// place. A hard link costs no copy but shares the old file's rights, so it is
+// used only for an owner-only file; otherwise, or where no link can be made
+// (another file system, say), an owner-only copy of the bytes read. The link
+// names the old file's bytes, which the rename then leaves behind: later
+// appends go to the new file and never reach the backup.
+FileStatus PrepareBackup(const fs::path& pending, const fs::path& backup, const fs::path& recordFile,
+                         const FileFacts& old, const std::string& oldBytes, const FileOps& ops) {
+    // What no rename can replace (a folder of that name) stops the amendment
+    // before anything changes, rather than after.
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(backup, error)))
+        return ErrorFrom("Cannot keep the previous file as " + PathText(backup), std::errc::is_a_directory);
+    if (FileStatus status = RemoveIfThere(pending, ops)) return status;
+    if (old.OwnerOnly() && !ops.Link(recordFile, pending)) return std::nullopt;
+    return WriteNewFile(pending, oldBytes, 0600, ops);
 }
 
 }  // namespace
@@ -326,6 +340,8 @@ fs::path RecordFilePath(const fs::path& dataFolder) { return dataFolder / kRecor
 fs::path TempFilePath(const fs::path& dataFolder) { return dataFolder / kTempFileName; }
 
 fs::path BackupFilePath(const fs::path& dataFolder) { return dataFolder / kBackupFileName; }
+
+fs::path PendingBackupFilePath(const fs::path& dataFolder) { return dataFolder / kPendingBackupFileName; }
 
 std::string FormatSerial(int serial) {
     std::string text = std::to_string(serial);
@@ -526,21 +542,36 @@ RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& a
 
     // Beside the file it replaces, so the rename stays within one folder.
     const fs::path temp = FolderOf(recordFile) / kTempFileName;
+    const fs::path pendingBackup = PendingBackupFilePath(dataFolder);
+    const auto failedAndCleared = [&](const FileError& error) {
+        (void)ops.Remove(temp);
+        (void)ops.Remove(pendingBackup);
+        return failed(error);
+    };
     if (FileStatus status = WriteNewFile(temp, newBytes, old.mode, ops)) return failed(*status);
-    if (FileStatus status = KeepPreviousFile(dataFolder, recordFile, old, oldBytes, ops)) {
-        (void)ops.Remove(temp);
-        return failed(*status);
-    }
-    if (const std::error_code error = ops.Rename(temp, recordFile)) {
-        (void)ops.Remove(temp);
-        return failed(ErrorFrom("Cannot replace " + PathText(recordFile) + " with " + PathText(temp), error));
-    }
+    const fs::path backup = BackupFilePath(dataFolder);
+    if (FileStatus status = PrepareBackup(pendingBackup, backup, recordFile, old, oldBytes, ops))
+        return failedAndCleared(*status);
+    // The new file and the backup-to-be on the disk before any name changes.
+    if (FileStatus status = SyncFolders(dataFolder, recordFile, ops)) return failedAndCleared(*status);
+    if (const std::error_code error = ops.Rename(temp, recordFile))
+        return failedAndCleared(ErrorFrom("Cannot replace " + PathText(recordFile) + " with " + PathText(temp), error));
+
     // From here on the file holds the amended record, whatever else fails.
-    if (FileStatus status = SyncFolder(FolderOf(recordFile), ops))
+    const auto amendedBut = [&](const std::string& what, const std::string& reason) {
         return RewriteResult{RewriteResult::Outcome::DoneWithWarning,
-                             FileError{"Record " + serialText + " was amended, but the change may not survive a "
-                                       "power cut, as " + PathText(FolderOf(recordFile)) + " could not be flushed",
-                                       status->reason}};
+                             FileError{"Record " + serialText + " was amended, but " + what, reason}};
+    };
+    if (const std::error_code error = ops.Rename(pendingBackup, backup)) {
+        (void)ops.Remove(pendingBackup);
+        return amendedBut("the file as it was could not be kept as " + PathText(backup) + "; " + PathText(backup) +
+                              " still holds the file before an earlier change",
+                          SystemReason(error));
+    }
+    if (FileStatus status = SyncFolders(dataFolder, recordFile, ops))
+        return amendedBut("the change may not survive a power cut, as " + status->step.substr(kFlushStep.size()) +
+                              " could not be flushed",
+                          status->reason);
     return RewriteResult{};
 }
 

@@ -16,12 +16,17 @@ inline constexpr const char* kRecordFileName = "QRDB.txt";
 inline constexpr const char* kTempFileName = "QRDtemp.txt";
 // The record file as it was before the last amendment.
 inline constexpr const char* kBackupFileName = "QRDB.bak";
+// The next backup while an amendment is under way; it becomes QRDB.bak only
+// once the amended file is in place, and the next amendment removes one left
+// by a crash.
+inline constexpr const char* kPendingBackupFileName = "QRDtemp.bak";
 constexpr int kMaxSerial = 999;
 constexpr int kMaxWebsiteLength = 90;
 
 std::filesystem::path RecordFilePath(const std::filesystem::path& dataFolder);
 std::filesystem::path TempFilePath(const std::filesystem::path& dataFolder);
 std::filesystem::path BackupFilePath(const std::filesystem::path& dataFolder);
+std::filesystem::path PendingBackupFilePath(const std::filesystem::path& dataFolder);
 
 // The four lines of one record as written: website, mix, login, password
 // lines, each the serial text, a blank and the content, without line ends.
@@ -128,7 +133,8 @@ FileStatus AppendRecord(const std::filesystem::path& dataFolder, const RecordLin
 //   Failed:          the record file holds what it held; problem says why.
 //   Done:            the record file holds the amended record.
 //   DoneWithWarning: so it does, but problem says what is not assured (the
-//                    folder could not be flushed, so a power cut could undo it).
+//                    folder could not be flushed, so a power cut could undo
+//                    it, or QRDB.bak could not be replaced).
 struct RewriteResult {
     enum class Outcome { Done, DoneWithWarning, Failed };
     Outcome outcome = Outcome::Done;
@@ -141,14 +147,18 @@ struct RewriteResult {
 // in place: every other byte of the file (other lines, their order, empty
 // lines, their line ends) stays as it was, and the four new lines end in
 // CR LF. The new contents go to the temporary file beside the record file,
-// are flushed, and replace it in one atomic rename; just before that the old
-// file is kept as QRDB.bak in the data folder (a hard link, or an owner-only
-// copy where no link can be made), and when it cannot be kept nothing is
-// replaced. When QRDB.txt is a symbolic link, the file it points to is
-// rewritten in its own folder and the link stays. The new file keeps the old
-// one's permission bits. Refused: a read-only record file, a serial that no
-// record carries, and a serial that two records carry (the refusal names
-// their lines, as a rewrite would have to merge them).
+// are flushed, and replace it in one atomic rename. The old file becomes
+// QRDB.bak in the data folder (a hard link, or an owner-only copy where no
+// link can be made), made under a name of its own first and renamed to
+// QRDB.bak only once the new record file is in place: until then the backup
+// before stays whole, and QRDB.bak never names the live file. When the old
+// file cannot be kept nothing is replaced; when the finished backup cannot
+// take its name, the amendment is done with a warning. When QRDB.txt is a
+// symbolic link, the file it points to is rewritten in its own folder and
+// the link stays. The new file keeps the old one's permission bits. Refused:
+// a read-only record file, a serial that no record carries, and a serial that
+// two records carry (the refusal names their lines, as a rewrite would have
+// to merge them).
 RewriteResult RewriteRecordFile(const std::filesystem::path& dataFolder, const RecordLines& amended,
                                 const FileOps& ops = RealFileOps());
 

@@ -394,6 +394,11 @@ void TestCheckPanel::copiesLeaveTheRightTextOnTheClipboard() {
     // Clipboard managers are told not to keep it.
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     QCOMPARE(mime->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+    // Windows' clipboard history, cloud clipboard and monitors, too.
+    const QByteArray zeroDword(4, '\0');
+    for (const char* mark : {"ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory",
+                             "CanUploadToCloudClipboard"})
+        QVERIFY2(mime->hasFormat(mark) && mime->data(mark) == zeroDword, mark);
     if (QGuiApplication::clipboard()->supportsSelection())
         QVERIFY(QGuiApplication::clipboard()->text(QClipboard::Selection) != CheckFixture::Clipboard());
 

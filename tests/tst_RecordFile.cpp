@@ -1,23 +1,24 @@
 #include <QtTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "FailingOps.h"
+#include "FileChecks.h"
 #include "NumkeyCipher.h"
 #include "PPData1.h"
 #include "RecordFile.h"
+#include "StepOps.h"
 #include "getSCALE.h"
 
 using namespace kvx;
 using kvx::testing::FailingOps;
 using kvx::testing::FolderFlushFailsAfterRename;
 using kvx::testing::ErrnoOf;
+using kvx::testing::RunInChild;
+using kvx::testing::StepOps;
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,11 +35,7 @@ void WriteBytes(const fs::path& file, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-unsigned ModeOf(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777U;
-}
+using kvx::testing::ModeOf;
 
 std::string ToStd(const QByteArray& bytes) { return std::string(bytes.constData(), std::size_t(bytes.size())); }
 
@@ -180,12 +177,25 @@ private slots:
     void readOnlyRecordFileIsRefused_data();
     void readOnlyRecordFileIsRefused();
     void folderFlushFailureAfterRenameIsAWarning();
+    void amendmentSurvivesAFaultAtEveryStep_data();
+    void amendmentSurvivesAFaultAtEveryStep();
+    void appendSurvivesAFaultAtEveryStep_data();
+    void appendSurvivesAFaultAtEveryStep();
+    void failedCutBackSaysTheRecordMayBeInTheFile();
+    void folderWithNonAsciiLettersWorks();
+    void folderLock_data();
+    void folderLock();
+    void lockOnAReadOnlyMountSaysSo();
 
     void fixtureFileStillDeciphers();
 
 private:
     fs::path folder() const { return fs::path(dir_->path().toStdString()) / "KVX"; }
     std::string MakeFile(int records, int numkey = 9);
+    // Runs the work with the ops, in this process when they fail a step and
+    // in a child when they stop it; true when the work came to that step.
+    bool RunToStep(int step, StepOps::Then then, const std::function<void(const FileOps&)>& work);
+    void CheckLaterRunsAreSound();
 
     std::unique_ptr<QTemporaryDir> dir_;
     RandomSource random_;
@@ -382,9 +392,8 @@ void TestRecordFile::dataFolderIsCreatedOwnerOnly() {
     const fs::path top(dir_->path().toStdString());
     const unsigned topMode = ModeOf(top);
     const fs::path nested = top / "share" / "deeper" / "KVX";
-    const mode_t previousMask = ::umask(mode_t(mask));
-    const FileStatus created = EnsureDataFolder(nested);
-    ::umask(previousMask);
+    FileStatus created;
+    kvx::testing::WithUmask(unsigned(mask), [&] { created = EnsureDataFolder(nested); });
     QVERIFY2(!created, created ? created->Describe().c_str() : "");
     QVERIFY(fs::is_directory(nested));
     // Every folder made on the way is owner-only; the one that was there is left alone.
@@ -816,22 +825,22 @@ void TestRecordFile::previousFileIsKept() {
     const fs::path file = RecordFilePath(folder());
     const fs::path backup = BackupFilePath(folder());
     const std::string first = MakeFile(3);
-    QVERIFY(::chmod(file.c_str(), mode_t(mode)) == 0);
+    if ((mode & 077) != 0 && !kvx::testing::HasModeBits()) QSKIP("the record file's access list makes it owner-only here");
+    fs::permissions(file, fs::perms(mode));
     WriteBytes(backup, "an older backup\r\n");
     const FailingOps linkFailing(FailingOps::Step::Link);
     const FileOps& ops = linkFails ? static_cast<const FileOps&>(linkFailing) : RealFileOps();
 
     std::string kept = first;
+    const fs::path old = folder() / "the file before";
     for (const int serial : {2, 3}) {
-        struct stat old {};
-        QVERIFY(::stat(file.c_str(), &old) == 0);
+        fs::remove(old);
+        fs::create_hard_link(file, old);
         const RewriteResult result = RewriteRecordFile(folder(), MakeRecord(serial, "s", "l", "p", 9, random_), ops);
         QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
-        struct stat saved {};
-        QVERIFY(::stat(backup.c_str(), &saved) == 0);
         QCOMPARE(ReadBytes(backup), kept);
-        QCOMPARE(saved.st_mode & 0777U, 0600U);
-        QCOMPARE(saved.st_ino == old.st_ino, hardLink);
+        QCOMPARE(ModeOf(backup), 0600U);
+        QCOMPARE(fs::equivalent(backup, old), hardLink);
         QCOMPARE(ModeOf(file), unsigned(mode));  // the new file keeps the old one's rights
         kept = ReadBytes(file);
     }
@@ -858,6 +867,7 @@ void TestRecordFile::linkedRecordFileStaysALink_data() {
 
 void TestRecordFile::linkedRecordFileStaysALink() {
     QFETCH(bool, linkFails);
+    if (!kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
     const fs::path synced = fs::path(dir_->path().toStdString()) / "synced";
     const fs::path target = synced / "records.txt";
     QVERIFY(!EnsureDataFolder(folder()));
@@ -901,13 +911,14 @@ void TestRecordFile::readOnlyRecordFileIsRefused() {
     if (ownedByAnother) {
         // A file of the system's, which no ordinary user may write.
         const fs::path foreign = "/usr/share/common-licenses/GPL-3";
-        if (::geteuid() == 0) QSKIP("the superuser may write every file, so no file of another user is read-only");
-        if (!fs::exists(foreign) || ::access(foreign.c_str(), W_OK) == 0) QSKIP("no file of another user at hand");
+        if (!kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links to a file of the system's here");
+        if (kvx::testing::RunsAsSuperuser()) QSKIP("the superuser may write every file, so no file of another user is read-only");
+        if (!fs::exists(foreign) || !CheckMayWrite(foreign)) QSKIP("no file of another user at hand");
         fs::remove(file);
         fs::create_symlink(foreign, file);
         file = foreign;
     } else {
-        QVERIFY(::chmod(file.c_str(), 0444) == 0);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     }
     const std::string bytes = ReadBytes(file);
     const unsigned mode = ModeOf(file);
@@ -938,6 +949,270 @@ void TestRecordFile::folderFlushFailureAfterRenameIsAWarning() {
              result.problem->step.c_str());
     QCOMPARE(ReadBytes(RecordFilePath(folder())), CopyByPrefix(before, record));
     QVERIFY(!fs::exists(TempFilePath(folder())));
+}
+
+bool TestRecordFile::RunToStep(int step, StepOps::Then then, const std::function<void(const FileOps&)>& work) {
+    const StepOps ops(step, then);
+    if (then == StepOps::Then::Fail) {
+        work(ops);
+        return ops.Reached();
+    }
+    const int exitCode = RunInChild([&] { work(ops); });
+    if (exitCode != 0 && exitCode != StepOps::kStoppedExitCode) qFatal("the child ended with %d", exitCode);
+    return exitCode == StepOps::kStoppedExitCode;
+}
+
+// Whatever a fault left behind, the next amendment and store work as usual:
+// QRDB.bak then holds the file as it was before that amendment, on a file
+// of its own, and a store after it leaves QRDB.bak alone.
+void TestRecordFile::CheckLaterRunsAreSound() {
+    const fs::path file = RecordFilePath(folder());
+    const fs::path backup = BackupFilePath(folder());
+    const std::string before = ReadBytes(file);
+    const RecordLines record = MakeRecord(1, "later", "l", "p", 9, random_);
+    const RewriteResult later = RewriteRecordFile(folder(), record);
+    QVERIFY2(later.outcome == RewriteResult::Outcome::Done, Problem(later).c_str());
+    const std::string amended = ReadBytes(file);
+    QCOMPARE(amended, CopyByPrefix(before, record));
+    QCOMPARE(ReadBytes(backup), before);
+    std::vector<std::string> table;
+    QVERIFY(!ReadRecordLines(folder(), table));
+    QVERIFY(!AppendRecord(folder(), MakeRecord(NextSerial(table), "more", "l", "p", 9, random_)));
+    QCOMPARE(ReadBytes(backup), before);
+    QVERIFY(ReadBytes(file).starts_with(amended));
+    QVERIFY(!fs::equivalent(file, backup));
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+    QVERIFY(!fs::exists(PendingBackupFilePath(folder())));
+}
+
+// A fault at each step of an amendment in turn, failed or stopped there as
+// by a kill: QRDB.txt holds the old or the new contents whole, QRDB.bak the
+// backup before or the file just replaced, whole, and never the live file.
+void TestRecordFile::amendmentSurvivesAFaultAtEveryStep_data() {
+    QTest::addColumn<int>("then");
+    QTest::addColumn<int>("mode");  // of the record file: owner-only is kept by a link, else by a copy
+    QTest::newRow("failed step, backup by link") << int(StepOps::Then::Fail) << 0600;
+    QTest::newRow("failed step, backup by copy") << int(StepOps::Then::Fail) << 0644;
+    QTest::newRow("stopped after the step, backup by link") << int(StepOps::Then::Stop) << 0600;
+    QTest::newRow("stopped after the step, backup by copy") << int(StepOps::Then::Stop) << 0644;
+}
+
+void TestRecordFile::amendmentSurvivesAFaultAtEveryStep() {
+    QFETCH(int, then);
+    if (StepOps::Then(then) == StepOps::Then::Stop && !kvx::testing::CanRunInChild())
+        QSKIP("no child process to stop on this system");
+    QFETCH(int, mode);
+    const fs::path file = RecordFilePath(folder());
+    const fs::path backup = BackupFilePath(folder());
+    int step = 1;
+    for (;; ++step) {
+        fs::remove_all(folder());
+        MakeFile(4);
+        const std::string older = ReadBytes(file);
+        QVERIFY(!RewriteRecordFile(folder(), MakeRecord(3, "earlier", "l", "p", 9, random_)).problem);
+        fs::permissions(file, fs::perms(mode));
+        const std::string old = ReadBytes(file);
+        QCOMPARE(ReadBytes(backup), older);
+        const RecordLines record = MakeRecord(2, "amended", "l", "p", 9, random_);
+        const std::string amended = CopyByPrefix(old, record);
+
+        RewriteResult result;
+        const bool reached = RunToStep(step, StepOps::Then(then), [&](const FileOps& ops) {
+            result = RewriteRecordFile(folder(), record, ops);
+        });
+        const std::string now = ReadBytes(file);
+        const std::string kept = ReadBytes(backup);
+        const QByteArray where = "at step " + QByteArray::number(step);
+        QVERIFY2(now == old || now == amended, where);
+        QVERIFY2(kept == older || kept == old, where);
+        if (now == old) QVERIFY2(kept == older, where);  // the backup before stays until the new file is in place
+        QVERIFY2(!fs::equivalent(file, backup), where);
+        if (StepOps::Then(then) == StepOps::Then::Fail)
+            QVERIFY2(result.Amended() == (now == amended), where + ": " + QByteArray::fromStdString(Problem(result)));
+        CheckLaterRunsAreSound();
+        if (QTest::currentTestFailed()) qWarning("%s", where.constData());
+        if (!reached) break;
+    }
+    QVERIFY2(step > 8, "the amendment took fewer steps than it has");
+    qInfo("an amendment takes %d steps that change the disk", step - 1);
+}
+
+// A fault at each step of a store: the file holds what it held or the new
+// record whole, the backup is never touched, and the next store works.
+void TestRecordFile::appendSurvivesAFaultAtEveryStep_data() {
+    QTest::addColumn<int>("then");
+    QTest::newRow("failed step") << int(StepOps::Then::Fail);
+    QTest::newRow("stopped after the step") << int(StepOps::Then::Stop);
+}
+
+void TestRecordFile::appendSurvivesAFaultAtEveryStep() {
+    QFETCH(int, then);
+    if (StepOps::Then(then) == StepOps::Then::Stop && !kvx::testing::CanRunInChild())
+        QSKIP("no child process to stop on this system");
+    const fs::path file = RecordFilePath(folder());
+    const fs::path backup = BackupFilePath(folder());
+    int step = 1;
+    for (;; ++step) {
+        fs::remove_all(folder());
+        MakeFile(3);
+        QVERIFY(!RewriteRecordFile(folder(), MakeRecord(1, "earlier", "l", "p", 9, random_)).problem);
+        const std::string old = ReadBytes(file);
+        const std::string kept = ReadBytes(backup);
+        const RecordLines record = MakeRecord(4, "stored", "l", "p", 9, random_);
+        std::string stored = old;
+        for (const std::string& line : record.lines) stored += line + "\r\n";
+
+        FileStatus status;
+        const bool reached =
+            RunToStep(step, StepOps::Then(then), [&](const FileOps& ops) { status = AppendRecord(folder(), record, ops); });
+        const std::string now = ReadBytes(file);
+        const QByteArray where = "at step " + QByteArray::number(step);
+        QVERIFY2(now == old || now == stored, where);
+        QCOMPARE(ReadBytes(backup), kept);
+        QVERIFY2(!fs::equivalent(file, backup), where);
+        if (StepOps::Then(then) == StepOps::Then::Fail) {
+            QVERIFY2(!status == (now == stored), where);
+            if (status) QCOMPARE(status->mayHaveWritten, now == stored);
+        }
+        CheckLaterRunsAreSound();
+        if (!reached) break;
+    }
+    QVERIFY2(step > 2, "a store writes and flushes");
+}
+
+// A flush fails while storing and the cut-back fails too: the error says the
+// record may be in the file, and so it is, whole.
+void TestRecordFile::failedCutBackSaysTheRecordMayBeInTheFile() {
+    class CutBackFails : public FailingOps {
+    public:
+        CutBackFails() : FailingOps(Step::Sync) {}
+        std::error_code Truncate(FileHandle, std::uint64_t) const override {
+            return std::make_error_code(std::errc::io_error);
+        }
+    };
+    const std::string before = MakeFile(2);
+    const RecordLines record = MakeRecord(3, "stored", "l", "p", 9, random_);
+    const FileStatus status = AppendRecord(folder(), record, CutBackFails());
+    QVERIFY(status);
+    QVERIFY(status->mayHaveWritten);
+    QVERIFY2(status->reason.starts_with(std::strerror(EIO)), status->reason.c_str());
+    QVERIFY2(status->reason.ends_with(" The record may be in the file."), status->reason.c_str());
+    std::vector<std::string> table;
+    QVERIFY(!ReadRecordLines(folder(), table));
+    QCOMPARE(GroupRecords(table).back().serial, 3);
+
+    // A failure that was cut back says nothing of the kind.
+    const FileStatus cut = AppendRecord(folder(), MakeRecord(4, "s", "l", "p", 9, random_), FailingOps(FailingOps::Step::Sync));
+    QVERIFY(cut);
+    QVERIFY(!cut->mayHaveWritten);
+    QVERIFY(!Contains(cut->reason, "may be in the file"));
+}
+
+// A user or folder name in any letters: the path reaches the system whole,
+// and messages show it as UTF-8.
+void TestRecordFile::folderWithNonAsciiLettersWorks() {
+    const fs::path named = fs::path(dir_->path().toStdU16String()) / fs::path(u8"J\u00fcrgen/\u0414\u0430\u043d\u043d\u044b\u0435/\u6570\u636e");
+    QVERIFY(!EnsureDataFolder(named));
+    QCOMPARE(kvx::testing::ModeOf(named), 0700U);
+    for (int serial = 1; serial <= 3; ++serial)
+        QVERIFY(!AppendRecord(named, MakeRecord(serial, "site", "login" + std::to_string(serial), "pw", 9, random_)));
+    const RecordLines amended = MakeRecord(2, "amended", "new", "secret", 9, random_);
+    const RewriteResult result = RewriteRecordFile(named, amended);
+    QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
+    std::vector<std::string> table;
+    QVERIFY(!ReadRecordLines(named, table));
+    const std::vector<StoredRecord> records = GroupRecords(table);
+    QCOMPARE(records.size(), std::size_t(3));
+    QCOMPARE(records[1].website, std::string("amended"));
+    QCOMPARE(DecipherRecordFields(2, 9, records[1].loginText, records[1].passwordText).password, std::string("secret"));
+    QVERIFY(fs::exists(BackupFilePath(named)));
+    QCOMPARE(kvx::testing::ModeOf(RecordFilePath(named)), 0600U);
+
+    fs::remove(RecordFilePath(named));
+    const FileStatus missing = AppendRecord(named, MakeRecord(4, "s", "l", "p", 9, random_));
+    QVERIFY(missing);
+    const std::string utf8 = "J\xc3\xbcrgen/\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5/\xe6\x95\xb0\xe6\x8d\xae";
+    std::string shown = missing->step;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    QVERIFY2(shown.find(utf8) != std::string::npos, missing->step.c_str());
+}
+
+// Only a running copy holding the lock is "already running"; whatever a
+// crash left never delays a start; any other problem is named. Under umask
+// 0 too, the lock file is owner-only.
+void TestRecordFile::folderLock_data() {
+    QTest::addColumn<QString>("before");  // what is at KVX.lock, or who holds it
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("reason");  // part of the reason when Failed
+    const int held = int(FolderLock::Outcome::Held);
+    QTest::newRow("nothing") << "nothing" << held << "";
+    QTest::newRow("empty file left by a crash") << "empty file" << held << "";
+    QTest::newRow("file of an older build, others may read it") << "old file" << held << "";
+    QTest::newRow("copy that crashed holding it") << "crashed copy" << held << "";
+    QTest::newRow("running copy") << "running copy" << int(FolderLock::Outcome::HeldElsewhere) << "";
+    QTest::newRow("folder named KVX.lock") << "folder" << int(FolderLock::Outcome::Failed)
+                                           << QString::fromStdString(SystemReason(std::make_error_code(std::errc::is_a_directory)));
+}
+
+void TestRecordFile::folderLock() {
+    QFETCH(QString, before);
+    QFETCH(int, outcome);
+    QFETCH(QString, reason);
+    QVERIFY(!EnsureDataFolder(folder()));
+    const fs::path lockFile = folder() / "KVX.lock";
+    const auto takeAndKeep = [&] {
+        static FolderLock kept;  // in the child only
+        FileStatus problem;
+        if (kept.Take(lockFile, problem) != FolderLock::Outcome::Held) std::_Exit(1);
+    };
+    std::unique_ptr<kvx::testing::ChildThatStays> holder;
+    if (before == "empty file" || before == "old file") {
+        WriteBytes(lockFile, before == "old file" ? "12345\nkorvane-riruz\nhost\n" : "");
+        fs::permissions(lockFile, fs::perms(0644));
+    } else if (before == "folder") {
+        fs::create_directory(lockFile);
+    } else if (before == "crashed copy" || before == "running copy") {
+        if (!kvx::testing::CanRunInChild()) QSKIP("no second running copy to be made on this system");
+        if (before == "crashed copy") {
+            QCOMPARE(RunInChild([&] { takeAndKeep(); std::_Exit(0); }), 0);  // ends without letting go
+        } else {
+            holder = std::make_unique<kvx::testing::ChildThatStays>(takeAndKeep);
+            QVERIFY(holder->Running());
+        }
+    }
+
+    FolderLock lock;
+    FileStatus problem;
+    FolderLock::Outcome got{};
+    kvx::testing::WithUmask(0, [&] { got = lock.Take(lockFile, problem); });
+    QCOMPARE(int(got), outcome);
+    QCOMPARE(lock.Held(), got == FolderLock::Outcome::Held);
+    if (got == FolderLock::Outcome::Held) QCOMPARE(kvx::testing::ModeOf(lockFile), 0600U);
+    QCOMPARE(bool(problem), got == FolderLock::Outcome::Failed);
+    if (problem) {
+        QVERIFY2(Contains(problem->Describe(), reason), problem->Describe().c_str());
+        QVERIFY2(Contains(problem->Describe(), "KVX.lock"), problem->Describe().c_str());
+    }
+    // A second taker in this very program is turned away while it is held.
+    if (got == FolderLock::Outcome::Held) {
+        FolderLock second;
+        QCOMPARE(int(second.Take(lockFile, problem)), int(FolderLock::Outcome::HeldElsewhere));
+    }
+}
+
+void TestRecordFile::lockOnAReadOnlyMountSaysSo() {
+    QVERIFY(!EnsureDataFolder(folder()));
+    const fs::path mounted = folder() / "mounted";
+    fs::create_directory(mounted);
+    const std::string readOnly = SystemReason(std::make_error_code(std::errc::read_only_file_system));
+    const int code = kvx::testing::RunInReadOnlyMount(mounted, [&] {
+        FolderLock lock;
+        FileStatus problem;
+        if (lock.Take(mounted / "KVX.lock", problem) != FolderLock::Outcome::Failed) return 1;
+        return problem->reason == readOnly ? 0 : 2;
+    });
+    if (code == -1) QSKIP("no read-only mount can be made here (it needs the superuser and mount namespaces)");
+    QCOMPARE(code, 0);
 }
 
 // Records written by an earlier build, with the texts they were made from. If

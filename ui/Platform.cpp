@@ -5,7 +5,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -77,6 +76,14 @@ void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milli
     auto* mime = new QMimeData;
     mime->setText(text);
     mime->setData("x-kde-passwordManagerHint", "secret");
+    // Windows reads these formats by name: the first keeps clipboard monitors
+    // from processing the copy, the two zero DWORDs keep it out of the
+    // clipboard history (Win+V) and the cloud clipboard. Elsewhere they are
+    // names nobody reads.
+    const QByteArray zeroDword(4, '\0');
+    mime->setData("ExcludeClipboardContentFromMonitorProcessing", zeroDword);
+    mime->setData("CanIncludeInClipboardHistory", zeroDword);
+    mime->setData("CanUploadToCloudClipboard", zeroDword);
     mime->setProperty(kOwnCopy, true);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(mime, QClipboard::Clipboard);
@@ -109,17 +116,18 @@ DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder) {
         result.reason = QString::fromStdString(failed->Describe());
         return result;
     }
-    const QString path = QString::fromStdU16String((dataFolder / "KVX.lock").u16string());
-    auto lock = std::make_unique<QLockFile>(path);
-    if (lock->tryLock(0)) {
-        result.state = DataFolderLock::State::Held;
-        result.lock = std::move(lock);
-        return result;
-    }
-    switch (lock->error()) {
-        case QLockFile::LockFailedError: result.state = DataFolderLock::State::HeldElsewhere; break;
-        case QLockFile::PermissionError: result.reason = QStringLiteral("%1 cannot be created: permission denied").arg(path); break;
-        default: result.reason = QStringLiteral("%1 cannot be written (is the disk full?)").arg(path); break;
+    // Only a running copy holds the lock: the system drops it when a copy
+    // ends, even by a crash, so a file left behind never delays a start, and
+    // every other problem is named as what it is.
+    auto lock = std::make_unique<FolderLock>();
+    FileStatus problem;
+    switch (lock->Take(dataFolder / "KVX.lock", problem)) {
+        case FolderLock::Outcome::Held:
+            result.state = DataFolderLock::State::Held;
+            result.lock = std::move(lock);
+            break;
+        case FolderLock::Outcome::HeldElsewhere: result.state = DataFolderLock::State::HeldElsewhere; break;
+        case FolderLock::Outcome::Failed: result.reason = QString::fromStdString(problem->Describe()); break;
     }
     return result;
 }

@@ -11,7 +11,6 @@
 
 #include "FileOps.h"
 
-class QLockFile;
 class QWidget;
 
 namespace kvx {
@@ -67,7 +66,8 @@ struct ShellContext {
 std::filesystem::path DefaultDataFolder();
 
 // Puts a text on the clipboard only (never the X primary selection), marked
-// as a secret so that clipboard history tools leave it out. With a lifetime,
+// as a secret so that clipboard history tools leave it out (KDE's hint, and
+// Windows' clipboard history, cloud clipboard and monitor formats). With a lifetime,
 // "end" replaces the text when the lifetime is over, unless the clipboard
 // holds something newer by then (a copy made elsewhere, or a newer copy of
 // this program's, which has a lifetime of its own).
@@ -85,7 +85,7 @@ void EndOwnClipboardCopy();
 struct DataFolderLock {
     enum class State { Held, HeldElsewhere, Unavailable };
     State state = State::Unavailable;
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<FolderLock> lock;
     QString reason;  // why the lock could not be made, when Unavailable
 };
 DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder);

@@ -10,7 +10,7 @@ shift
 : "${WINEPREFIX:?the Wine prefix to run in}"
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEQT_QPA_PLATFORM=${KVX_QPA_PLATFORM:-offscreen}
-export WINEQT_QPA_FONTDIR=${KVX_FONT_DIR:-/usr/share/fonts/truetype/dejavu}
+export WINEQT_QPA_FONTDIR=${KVX_FONT_DIR:-$WINEPREFIX/fonts-sans}  # made by make_prefix.sh
 # Headless, as under CI: the offscreen platform needs no display.
 unset DISPLAY WAYLAND_DISPLAY
 

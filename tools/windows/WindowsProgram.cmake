@@ -28,6 +28,7 @@ set(KVX_DIST ${CMAKE_BINARY_DIR}/dist)
 set(KVX_ZIP_FILE ${KVX_DIST}/korvane-riruz-${PROJECT_VERSION}-windows-x64.zip)
 set(KVX_SETUP_FILE ${KVX_DIST}/korvane-riruz-${PROJECT_VERSION}-setup.exe)
 set(KVX_ZIP_STAGE ${CMAKE_BINARY_DIR}/zip/korvane-riruz-${PROJECT_VERSION})
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/zip)
 set(KVX_README_TXT ${CMAKE_SOURCE_DIR}/data/windows/README.txt)
 # The packing step runs in this folder, so it must be there before the step's
 # own commands can make anything.
