@@ -26,4 +26,4 @@ set_tests_properties(windows_installer PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED 
 set(KVX_HOST_DUMP_RECORDS "" CACHE FILEPATH "kvx_dump_records built for the build machine")
 add_test(NAME windows_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_wine.sh $<TARGET_FILE:korvane-riruz>
          ${KVX_HOST_DUMP_RECORDS})
-set_tests_properties(windows_e2e PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)

@@ -38,6 +38,17 @@ folder=$(winepath -u "$local_data\\KVX" 2>/dev/null)
 [ -n "$local_data" ] && [ -n "$folder" ] || fail "Wine names no LOCALAPPDATA folder"
 [ ! -e "$folder" ] || fail "the fresh prefix already has $folder"
 
+# wine_window TITLE-PART: as focus_window, but gives Wine up to two minutes to
+# map the window: a first start in a fresh prefix on a busy machine is slow.
+wine_window() {
+  for _ in $(seq 1200); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && break
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window '$1' showed"
+    sleep 0.1
+  done
+  focus_window "$1"
+}
+
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 expect_clipboard() {  # expect_clipboard TEXT WHAT
   for _ in $(seq 50); do [ "$(clipboard)" = "$1" ] && return 0; sleep 0.1; done
@@ -47,14 +58,14 @@ expect_clipboard() {  # expect_clipboard TEXT WHAT
 echo "First start: the data folder and the record file are made"
 wine "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-main=$(focus_window "Web site:") || exit 1
+main=$(wine_window "Web site:") || exit 1
 [ "$(xdotool getwindowname "$main")" = "KORVANE RIRUZ VERSION 2.0        (Web site: www.korvane-riruz.example)" ] ||
   fail "the main window is named '$(xdotool getwindowname "$main")'"
 [ -f "$folder/QRDB.txt" ] || fail "the record file was not created in $local_data\\KVX"
 
 echo "INPUT: two records, one website with a letter outside ASCII"
 key Return
-focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null || exit 1
+wine_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null || exit 1
 typ "$numkey"; key Return Return
 store() {  # store WEBSITE LOGIN PASSWORD COUNT
   typ "$1"; key Return
@@ -80,7 +91,7 @@ expect_record 002 "shop.example/login" "4711" "pw2"
   fail "the first line reads '$(head -n 1 "$folder/QRDB.txt" | od -An -c)'"
 
 echo "CHECK: LOGIN puts the login on the X clipboard, CLOSE leaves \"end\""
-focus_window "Web site:" >/dev/null
+wine_window "Web site:" >/dev/null
 key Tab Tab Return          # INPUT -> AMEND -> CHECK
 typ "$numkey"; key Return Return
 key Return                  # INTERNET, which has the focus after SHOW
@@ -93,9 +104,9 @@ sleep 0.5
 
 echo "AMEND: record 2 changed, record 1 stays byte for byte"
 cp "$folder/QRDB.txt" "$work/before.txt"
-focus_window "Web site:" >/dev/null
+wine_window "Web site:" >/dev/null
 key Tab Return              # INPUT -> AMEND
-focus_window "AMEND DATA WITH NUMKEY" >/dev/null || exit 1
+wine_window "AMEND DATA WITH NUMKEY" >/dev/null || exit 1
 typ "$numkey"; key Return Return
 typ "2"; key Return
 typ "shop.example/new"; key Return
@@ -110,5 +121,5 @@ cmp -s <(head -n 4 "$work/before.txt") <(head -n 4 "$folder/QRDB.txt") || fail "
 key Escape
 sleep 0.5
 
-focus_window "Web site:" >/dev/null
+wine_window "Web site:" >/dev/null
 end_with_f7
