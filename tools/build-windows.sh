@@ -79,13 +79,15 @@ provide_qt() {
 provide_qt
 
 # The icon is drawn by the build machine's own build of the icon tool, since
-# a Windows program cannot run during the build.
+# a Windows program cannot run during the build; the end-to-end test reads
+# the Windows program's record file with the build machine's record reader.
 cmake -S "$source_dir" -B "$host_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVX_BENCH=OFF
-cmake --build "$host_dir" --target kvx_make_icons -j "$jobs"
+cmake --build "$host_dir" --target kvx_make_icons kvx_dump_records -j "$jobs"
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/tools/mingw64.cmake" \
   -DCMAKE_PREFIX_PATH="$qt_cache/inst" -DQT_HOST_PATH=/usr \
-  -DKVX_BENCH=OFF -DKVX_HOST_MAKE_ICONS="$host_dir/kvx_make_icons"
+  -DKVX_BENCH=OFF -DKVX_HOST_MAKE_ICONS="$host_dir/kvx_make_icons" \
+  -DKVX_HOST_DUMP_RECORDS="$host_dir/tests/kvx_dump_records"
 cmake --build "$build_dir" -j "$jobs"
 cmake --build "$build_dir" --target kvx_dist

@@ -27,8 +27,9 @@ fail() {
 start_x_session() {
   local display=""
   # The server takes the first free display number itself, so that test runs
-  # started at the same time never share (or race for) one.
-  Xvfb -displayfd 3 -screen 0 "${KVX_SCREEN:-1280x800x24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  # started at the same time never share (or race for) one. It keeps its
+  # state (a keyboard layout set by a test) when the last program leaves.
+  Xvfb -displayfd 3 -screen 0 "${KVX_SCREEN:-1280x800x24}" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     display=$(head -n 1 "$work/display" 2>/dev/null)

@@ -19,3 +19,11 @@ add_test(NAME windows_installer COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/installer
          $<TARGET_FILE:korvane-riruz>)
 set_tests_properties(windows_installer PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine
                      ENVIRONMENT "WINEPREFIX=${KVX_WINE_PREFIX}")
+
+# The program as a person meets it, on Wine's Windows platform in an X server
+# of its own, in a fresh Wine prefix; its record file is read back by the build
+# machine's record reader. Skipped where Xvfb, xdotool or xclip is missing.
+set(KVX_HOST_DUMP_RECORDS "" CACHE FILEPATH "kvx_dump_records built for the build machine")
+add_test(NAME windows_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_wine.sh $<TARGET_FILE:korvane-riruz>
+         ${KVX_HOST_DUMP_RECORDS})
+set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)

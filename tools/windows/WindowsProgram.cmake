@@ -30,6 +30,9 @@ set(KVX_SETUP_FILE ${KVX_DIST}/korvane-riruz-${PROJECT_VERSION}-setup.exe)
 set(KVX_ZIP_STAGE ${CMAKE_BINARY_DIR}/zip/korvane-riruz-${PROJECT_VERSION})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/zip)
 set(KVX_README_TXT ${CMAKE_SOURCE_DIR}/data/windows/README.txt)
+# The packing step runs in this folder, so it must be there before the step's
+# own commands can make anything.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/zip)
 set(KVX_NSI ${CMAKE_SOURCE_DIR}/data/windows/installer.nsi)
 add_custom_command(OUTPUT ${KVX_ZIP_FILE}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${KVX_ZIP_STAGE} ${KVX_ZIP_FILE}
@@ -48,3 +51,11 @@ add_custom_command(OUTPUT ${KVX_SETUP_FILE}
   DEPENDS korvane-riruz ${KVX_NSI} ${KVX_ICO} ${KVX_ZIP_FILE}
   COMMENT "Making the installer")
 add_custom_target(kvx_dist DEPENDS ${KVX_ZIP_FILE} ${KVX_SETUP_FILE})
+
+# The start-up benchmark's floor (bench/windows_startup.sh): a bare window,
+# built and linked like the program.
+add_executable(kvx_baseline_window ${CMAKE_SOURCE_DIR}/bench/baseline_window.cpp)
+target_link_libraries(kvx_baseline_window PRIVATE Qt6::Widgets)
+set_target_properties(kvx_baseline_window PROPERTIES WIN32_EXECUTABLE ON)
+target_link_options(kvx_baseline_window PRIVATE $<$<NOT:$<CONFIG:Debug,RelWithDebInfo>>:-s>)
+qt_import_plugins(kvx_baseline_window INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QWindowsVistaStylePlugin)
