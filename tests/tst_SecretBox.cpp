@@ -180,13 +180,13 @@ enum class Shown { AsSecret, AsMessage };
 
 // A text made as DECRYPT makes it: one buffer, the login and password put in
 // by hand, wiped by the caller once the box is closed.
-QString DecryptText(const QString& login) {
+QString DecryptText(const QString& login, const QString& password) {
     QString text;
-    text.reserve(login.size() + 64);
+    text.reserve(login.size() + password.size() + 32);
     text += QStringLiteral("Login is : ");
     text += login;
     text += QStringLiteral("\nPass is : ");
-    text += QStringLiteral("pw");
+    text += password;
     return text;
 }
 
@@ -194,19 +194,26 @@ QString DecryptText(const QString& login) {
 
 void TestSecretBox::shownSecretLeavesNoFreedCopy_data() {
     QTest::addColumn<Shown>("shown");
-    QTest::newRow("shown as a secret") << Shown::AsSecret;
+    QTest::addColumn<QString>("password");
+    QTest::newRow("shown as a secret") << Shown::AsSecret << "pw";
+    // Characters the painter rewrites in a copy of the text before it lays it out.
+    QTest::newRow("shown as a secret, a tab in the password") << Shown::AsSecret << "p\tw";
+    QTest::newRow("shown as a secret, a return in the password") << Shown::AsSecret << "p\rw";
+    QTest::newRow("shown as a secret, an ampersand in the password") << Shown::AsSecret << "p&w";
+    QTest::newRow("shown as a secret, markup in the password") << Shown::AsSecret << "<b>pw</b>";
     // An ordinary message box lays out and draws a text with a line break
     // through copies it frees as they are: the search sees them.
-    QTest::newRow("shown as an ordinary message") << Shown::AsMessage;
+    QTest::newRow("shown as an ordinary message") << Shown::AsMessage << "pw";
 }
 
 void TestSecretBox::shownSecretLeavesNoFreedCopy() {
     QFETCH(Shown, shown);
+    QFETCH(QString, password);
     QWidget window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QString login = Revealed(kLogin);
-    QString text = DecryptText(login);
+    QString text = DecryptText(login, password);
     const std::u16string sought(reinterpret_cast<const char16_t*>(login.constData()), static_cast<std::size_t>(login.size()));
     WipeText(login);
 

@@ -54,13 +54,14 @@ void QtMessageBoxes::ShowError(QWidget* parent, const QString& text) {
 
 namespace {
 
-// A line break as the text layout takes it: the painter and font metrics
-// would otherwise make (and free, unwiped) a copy of a text holding '\n' to
-// put this very character in its place. Made into a buffer of its own, which
+// The text as the painter and font metrics lay it out: given '\n' or '\r',
+// they would make (and free, unwiped) a copy of the text that holds a line
+// separator and a blank in their places. Made into a buffer of its own, which
 // the caller wipes.
-QString WithLineSeparators(const QString& text) {
+QString AsLaidOut(const QString& text) {
     QString shown(text.constData(), text.size());
     std::replace(shown.begin(), shown.end(), QChar('\n'), QChar(QChar::LineSeparator));
+    std::replace(shown.begin(), shown.end(), QChar('\r'), QChar(' '));
     return shown;
 }
 
@@ -71,7 +72,7 @@ QString WithLineSeparators(const QString& text) {
 // only draws its plain text uses the text it holds. Plain text also keeps a
 // login or password that looks like markup ("<b>") as it was typed.
 void QtMessageBoxes::ShowSecret(QWidget* parent, const QString& text) {
-    QString shown = WithLineSeparators(text);
+    QString shown = AsLaidOut(text);
     {
         QMessageBox box(QMessageBox::Information, ApplicationTitle(), QString(), QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
