@@ -169,7 +169,7 @@ void TFormPMINPUT::ButtonDECRYPTClick() {
     text += login;
     text += QStringLiteral("\nPass is : ");
     text += password;
-    context_.messages.ShowMessage(this, text);
+    context_.messages.ShowSecret(this, text);
     for (QString* part : {&login, &password, &text}) WipeText(*part);
 }
 

@@ -3,7 +3,11 @@
 // so every block the process frees is searched for the text as it was.
 #include <QtTest>
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -11,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform.h"
 #include "SecretBox.h"
 #include "Text1252.h"
 
@@ -79,6 +84,8 @@ private slots:
     void noBufferIsFreedHoldingTheText_data();
     void noBufferIsFreedHoldingTheText();
     void textTheProgramHoldsIsNeverZeroed();
+    void shownSecretLeavesNoFreedCopy_data();
+    void shownSecretLeavesNoFreedCopy();
 };
 
 void TestSecretBox::drawnCopyIsNewWhenTextChangedIsEmitted_data() {
@@ -164,6 +171,85 @@ void TestSecretBox::textTheProgramHoldsIsNeverZeroed() {
     QCOMPARE(taken, QStringLiteral("kept1x"));
     QCOMPARE(drawn, QStringLiteral("kept1x"));
     QVERIFY(box.text().isEmpty());
+}
+
+namespace {
+
+// How a box showing a login and a password comes up.
+enum class Shown { AsSecret, AsMessage };
+
+// A text made as DECRYPT makes it: one buffer, the login and password put in
+// by hand, wiped by the caller once the box is closed.
+QString DecryptText(const QString& login, const QString& password) {
+    QString text;
+    text.reserve(login.size() + password.size() + 32);
+    text += QStringLiteral("Login is : ");
+    text += login;
+    text += QStringLiteral("\nPass is : ");
+    text += password;
+    return text;
+}
+
+}  // namespace
+
+void TestSecretBox::shownSecretLeavesNoFreedCopy_data() {
+    QTest::addColumn<Shown>("shown");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("shown as a secret") << Shown::AsSecret << "pw";
+    // Characters the painter rewrites in a copy of the text before it lays it out.
+    QTest::newRow("shown as a secret, a tab in the password") << Shown::AsSecret << "p\tw";
+    QTest::newRow("shown as a secret, a return in the password") << Shown::AsSecret << "p\rw";
+    QTest::newRow("shown as a secret, an ampersand in the password") << Shown::AsSecret << "p&w";
+    QTest::newRow("shown as a secret, markup in the password") << Shown::AsSecret << "<b>pw</b>";
+    // An ordinary message box lays out and draws a text with a line break
+    // through copies it frees as they are: the search sees them.
+    QTest::newRow("shown as an ordinary message") << Shown::AsMessage << "pw";
+}
+
+void TestSecretBox::shownSecretLeavesNoFreedCopy() {
+    QFETCH(Shown, shown);
+    QFETCH(QString, password);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QString login = Revealed(kLogin);
+    QString text = DecryptText(login, password);
+    const std::u16string sought(reinterpret_cast<const char16_t*>(login.constData()), static_cast<std::size_t>(login.size()));
+    WipeText(login);
+
+    // The box is closed with its default button once it has been drawn, as a
+    // user reads it and presses Enter. Its text shows on two lines either way.
+    bool answered = false;
+    int textHeight = 0;
+    QTimer closer;
+    closer.setInterval(50);
+    connect(&closer, &QTimer::timeout, [&answered, &textHeight] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (const auto* label = box->findChild<QLabel*>("qt_msgbox_label")) textHeight = label->height();
+        answered = true;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    closer.start();
+
+    g_freedHolding = 0;
+    g_sought = sought;
+    QtMessageBoxes messages;
+    if (shown == Shown::AsSecret)
+        messages.ShowSecret(&window, text);
+    else
+        messages.ShowMessage(&window, text);
+    WipeText(text);
+    QCoreApplication::processEvents();
+    g_sought = {};
+    closer.stop();
+
+    QVERIFY(answered);
+    QVERIFY(textHeight >= 2 * window.fontMetrics().lineSpacing());
+    if (shown == Shown::AsSecret)
+        QCOMPARE(g_freedHolding, 0);
+    else
+        QVERIFY(g_freedHolding > 0);
 }
 
 QTEST_MAIN(TestSecretBox)

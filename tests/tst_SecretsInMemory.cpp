@@ -299,12 +299,23 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     const std::string canary = Revealed(kCanary);
     QVERIFY(CountIn(memory, canary) >= 1);
     QVERIFY(CountIn(memory, Utf16Le(canary)) >= 1);
+    // The report names the texts, never holds them: a failing row would
+    // otherwise leave them in memory for the next row's dump to find.
+    struct Sought {
+        const char* shifted;
+        const char* name;
+    };
     QString found;
-    for (const char* shifted : {kStoredLogin, kStoredPassword, kAmendedLogin, kAmendedPassword}) {
-        const std::string text = Revealed(shifted);
-        const std::size_t bytes = CountIn(memory, text);
-        const std::size_t utf16 = CountIn(memory, Utf16Le(text));
-        if (bytes + utf16 > 0) found += QString(" %1: %2 bytes, %3 UTF-16;").arg(QString::fromLatin1(text)).arg(bytes).arg(utf16);
+    for (const Sought& sought : {Sought{kStoredLogin, "stored login"}, Sought{kStoredPassword, "stored password"},
+                                 Sought{kAmendedLogin, "amended login"}, Sought{kAmendedPassword, "amended password"}}) {
+        std::string text = Revealed(sought.shifted);
+        std::string utf16 = Utf16Le(text);
+        const std::size_t bytesFound = CountIn(memory, text);
+        const std::size_t utf16Found = CountIn(memory, utf16);
+        WipeString(text);
+        WipeString(utf16);
+        if (bytesFound + utf16Found > 0)
+            found += QString(" %1: %2 bytes, %3 UTF-16;").arg(QLatin1String(sought.name)).arg(bytesFound).arg(utf16Found);
     }
     QVERIFY2(found.isEmpty(), qPrintable("left in memory:" + found));
     WipeString(canaryBytes);

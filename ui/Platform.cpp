@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -46,6 +48,38 @@ void QtMessageBoxes::ShowMessage(QWidget* parent, const QString& text) {
 
 void QtMessageBoxes::ShowError(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, ApplicationTitle(), text);
+    ReturnToWindow(parent);
+}
+
+namespace {
+
+// The text as the painter and font metrics lay it out: given '\n' or '\r',
+// they would make (and free, unwiped) a copy of the text that holds a line
+// separator and a blank in their places. Made into a buffer of its own, which
+// the caller wipes.
+QString AsLaidOut(const QString& text) {
+    QString shown(text.constData(), text.size());
+    std::replace(shown.begin(), shown.end(), QChar('\n'), QChar(QChar::LineSeparator));
+    std::replace(shown.begin(), shown.end(), QChar('\r'), QChar(' '));
+    return shown;
+}
+
+}  // namespace
+
+// The label of an ordinary box is selectable, and so keeps its text in a text
+// document that lays it out through copies it frees as they are; a label that
+// only draws its plain text uses the text it holds. Plain text also keeps a
+// login or password that looks like markup ("<b>") as it was typed.
+void QtMessageBoxes::ShowSecret(QWidget* parent, const QString& text) {
+    QString shown = AsLaidOut(text);
+    {
+        QMessageBox box(QMessageBox::Information, ApplicationTitle(), QString(), QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setTextInteractionFlags(Qt::NoTextInteraction);
+        box.setText(shown);
+        box.exec();
+    }
+    WipeText(shown);  // the box, which shared it, is gone
     ReturnToWindow(parent);
 }
 

@@ -23,6 +23,9 @@ public:
     virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    // A message that shows a login or a password: the same box to the user,
+    // shown so that it leaves no copy of the text behind.
+    virtual void ShowSecret(QWidget* parent, const QString& text) { ShowMessage(parent, text); }
 };
 
 class QtMessageBoxes : public MessageBoxes {
@@ -30,6 +33,7 @@ public:
     bool AskYesNo(QWidget* parent, const QString& text) override;
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowError(QWidget* parent, const QString& text) override;
+    void ShowSecret(QWidget* parent, const QString& text) override;
 };
 
 // Shows a step that threw as an error box naming what was refused; the window
