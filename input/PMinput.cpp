@@ -159,16 +159,21 @@ void TFormPMINPUT::ButtonNEXTClick() {
     PutFocus(MaskEdit1);
 }
 
-// The box's text and its parts are overwritten once the box is closed.
-void TFormPMINPUT::ButtonDECRYPTClick() {
-    QString login = FromWindows1252(decipheredLogin_);
-    QString password = FromWindows1252(decipheredPassword_);
+QString DecryptText(const QString& login, const QString& password) {
     QString text;
     text.reserve(login.size() + password.size() + 32);
     text += QStringLiteral("Login is : ");
     text += login;
     text += QStringLiteral("\nPass is : ");
     text += password;
+    return text;
+}
+
+// The box's text and its parts are overwritten once the box is closed.
+void TFormPMINPUT::ButtonDECRYPTClick() {
+    QString login = FromWindows1252(decipheredLogin_);
+    QString password = FromWindows1252(decipheredPassword_);
+    QString text = DecryptText(login, password);
     context_.messages.ShowSecret(this, text);
     for (QString* part : {&login, &password, &text}) WipeText(*part);
 }

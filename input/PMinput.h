@@ -4,6 +4,10 @@
 
 namespace kvx {
 
+// What DECRYPT shows: one buffer, the login and password put in by hand, for
+// the caller to wipe once the box is closed.
+QString DecryptText(const QString& login, const QString& password);
+
 // The input window: appends new records under the next free serial, each
 // deciphered again at once and compared with what was typed.
 class TFormPMINPUT : public EntryForm {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "PMinput.h"
 #include "Platform.h"
 #include "SecretBox.h"
 #include "Text1252.h"
@@ -177,18 +178,6 @@ namespace {
 
 // How a box showing a login and a password comes up.
 enum class Shown { AsSecret, AsMessage };
-
-// A text made as DECRYPT makes it: one buffer, the login and password put in
-// by hand, wiped by the caller once the box is closed.
-QString DecryptText(const QString& login, const QString& password) {
-    QString text;
-    text.reserve(login.size() + password.size() + 32);
-    text += QStringLiteral("Login is : ");
-    text += login;
-    text += QStringLiteral("\nPass is : ");
-    text += password;
-    return text;
-}
 
 }  // namespace
 

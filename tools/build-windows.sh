@@ -42,18 +42,7 @@ if [ "${1:-}" = --qt-at-hand ]; then
   exit 1
 fi
 
-install_missing() {
-  local missing=() package
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-  done
-  [ "${#missing[@]}" -eq 0 ] && return
-  echo "Installing missing packages: ${missing[*]}"
-  local as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-}
+source "$source_dir/tools/packages.sh"
 
 # The native Qt serves as the host tools (moc, rcc) and draws the icon; the
 # fonts are for the tests' offscreen windows under Wine.
