@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "FailingOps.h"
+#include "FileChecks.h"
 #include "NumkeyCipher.h"
 #include "PMamend.h"
 #include "PPData1.h"
@@ -275,9 +276,9 @@ void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
     f.ConfirmNumkey();
     f.LookUp("2");
     f.Amend("x", "y", "z");
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    const QString reason = step < 0 ? QString::fromStdString(AccessDeniedText()) : QString::fromLocal8Bit(std::strerror(error));
     QCOMPARE(f.shell.messages.errors.size(), 1);
-    QVERIFY(f.shell.messages.errors[0].contains(reason));
+    QVERIFY2(f.shell.messages.errors[0].contains(reason), qPrintable(f.shell.messages.errors[0]));
     QCOMPARE(f.FileBytes(), before);
     QVERIFY(!fs::exists(TempFilePath(f.folder())));
     QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());

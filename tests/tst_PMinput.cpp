@@ -10,6 +10,7 @@
 
 
 #include "FailingOps.h"
+#include "FileChecks.h"
 #include "NumkeyCipher.h"
 #include "PMinput.h"
 #include "PPData1.h"
@@ -495,8 +496,8 @@ void TestInputWindow::refusedStoreSaysWhyAndOffersConfirmAgain_data() {
     QTest::addColumn<int>("storedAs");
     QTest::newRow("record file removed") << int(StoreFault::FileRemoved) << QString::fromLocal8Bit(std::strerror(ENOENT))
                                          << 3;
-    QTest::newRow("read-only record file") << int(StoreFault::ReadOnly) << QString::fromLocal8Bit(std::strerror(EACCES))
-                                           << 3;
+    QTest::newRow("read-only record file") << int(StoreFault::ReadOnly)
+                                           << QString::fromStdString(AccessDeniedText()) << 3;
     QTest::newRow("flush fails") << int(StoreFault::FlushFails) << QString::fromLocal8Bit(std::strerror(EIO)) << 3;
     QTest::newRow("another program appended a record")
         << int(StoreFault::AnotherProgramAppended) << QString("so the next record is 004") << 4;

@@ -77,7 +77,10 @@ store() {  # store WEBSITE LOGIN PASSWORD COUNT
 store "café.example" "alice" 'S3cret!pw' 1
 key Return
 store "shop.example/login" "4711" "pw2" 2
-key Escape
+key Escape                  # closes no window: the records are kept on screen
+sleep 0.5
+xdotool search --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null || fail "Escape closed the input window"
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 sleep 0.5
 
 echo "The file's bytes: CRLF lines, Windows-1252 text, deciphered by the Linux build"
@@ -118,7 +121,7 @@ expect_record 002 "shop.example/new" "bob" 'n3wPass!'
 cmp -s <(head -n 4 "$work/before.txt") <(head -n 4 "$folder/QRDB.txt") || fail "record 1's lines changed"
 [ "$(wc -l <"$folder/QRDB.txt")" -eq 8 ] || fail "the amended file has $(wc -l <"$folder/QRDB.txt") lines"
 [ "$(grep -c $'\r$' "$folder/QRDB.txt")" -eq 8 ] || fail "the amended file has lines without CRLF"
-key Escape
+leave_window "AMEND DATA WITH NUMKEY"
 sleep 0.5
 
 wine_window "Web site:" >/dev/null
