@@ -44,7 +44,10 @@ QString TFormPPAMEND::Caption() { return QStringLiteral("KORVANE RIRUZ VERSION 2
 
 void TFormPPAMEND::FormActivate() {
     PlaceControlsFor(FillScreen(this));
-    if (!LoadRawView()) return;
+    if (!LoadRawView()) {
+        CloseUnread();
+        return;
+    }
     data_.lastSerial = data_.RecordLineTable.empty() ? 0 : LeadingInteger(data_.RecordLineTable.back().substr(0, 3));
     if (data_.lastSerial == kMaxSerial) StatusBar1->Set("Record maximum reached, please input Numkey.");
     StatusBar1->Set("Please input Numkey");

@@ -137,6 +137,11 @@ bool EntryForm::ShowFileError(const FileError& error) {
     return false;
 }
 
+void EntryForm::CloseUnread() {
+    // Queued, as the opening runs while the window is being shown.
+    QMetaObject::invokeMethod(this, [this] { done(kClosedUnread); }, Qt::QueuedConnection);
+}
+
 bool EntryForm::LoadRawView(OnReadError onError) {
     std::vector<std::string> shown = std::move(data_.RecordLineTable);
     if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable, data_.RecordLineNumbers)) {

@@ -28,6 +28,10 @@ class EntryForm : public QDialog {
     Q_OBJECT
 
 public:
+    // What exec() returns when the window closed at its opening because it
+    // could not read the record file; its box has said why.
+    static constexpr int kClosedUnread = 2;
+
     // The placement alone, for a screen of the given size.
     void PlaceControlsFor(ScreenSize screen);
 
@@ -52,6 +56,10 @@ protected:
     // confirmed Numkey; fills the lookup table too when one is given.
     void ListRecords(ListScroll scroll, std::vector<LookupEntry>* lookup = nullptr);
     bool ShowFileError(const struct FileError& error);
+    // At the opening, after the box that says why the record file could not
+    // be read: the window closes rather than offer a list it does not have
+    // and a serial the file may hold already.
+    void CloseUnread();
 
     // The captured login and password enciphered under the serial, and the
     // record's four lines; both stored texts are kept for the verification.

@@ -44,7 +44,10 @@ QString TFormPMINPUT::Caption() {
 
 void TFormPMINPUT::FormActivate() {
     PlaceControlsFor(FillScreen(this));
-    if (!LoadRawView()) return;
+    if (!LoadRawView()) {
+        CloseUnread();
+        return;
+    }
     lastSerial_ = NextSerial(data_.RecordLineTable) - 1;
     if (lastSerial_ >= kMaxSerial) {
         StatusBar1->Set("Record maximum reached, no more password can be entered.");

@@ -125,8 +125,19 @@ bool IsMissing(const std::error_code& error);
 std::error_code AccessDenied();
 bool IsExisting(const std::error_code& error);
 
-// A path as UTF-8 text for messages, never through a narrow code page.
+// A path as UTF-8 text for messages, never through a narrow code page, with
+// the system's own separators.
 std::string PathText(const std::filesystem::path& path);
+
+// What stands at the path, in the user's words: "a file", "a folder", "a
+// FIFO (a named pipe)", "a socket", "a device", "a link to a file", "a link to
+// /x/y, which does not exist", "nothing".
+std::string WhatIsAt(const std::filesystem::path& path);
+// A failure of the step when something other than a file (links followed)
+// stands at the path, named as what it is ("it is a folder, not a file");
+// nothing for a file or a missing path, whose own errors say the rest. Also
+// keeps a reader from waiting forever on a FIFO.
+FileStatus RefuseNonFile(const std::string& step, const std::filesystem::path& file);
 
 // Portable helpers over the above, shared by the record file's readers and writers.
 FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes);

@@ -58,7 +58,9 @@ const FileOps& RealFileOps() {
 
 std::error_code OpenFile(const fs::path& file, OpenFor purpose, FileHandle& handle) {
     const int flags = purpose == OpenFor::Reading ? O_RDONLY : O_RDWR | O_APPEND;
-    handle = ::open(file.c_str(), flags | O_CLOEXEC);
+    // A FIFO put in the file's place must not hold the program waiting for a
+    // writer; on a plain file the flag changes nothing.
+    handle = ::open(file.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     return handle < 0 ? LastError() : std::error_code();
 }
 
@@ -126,32 +128,57 @@ FolderLock::~FolderLock() {
     if (handle_ != -1) ::close(handle_);  // closing drops the lock
 }
 
+namespace {
+
+// Why the lock file is no file of this user's, in the user's words; empty
+// when it is one.
+std::string ForeignLockFile(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
+    if (S_ISFIFO(info.st_mode)) return "it is a FIFO (a named pipe), not a file";
+    if (S_ISSOCK(info.st_mode)) return "it is a socket, not a file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "it is a device, not a file";
+    if (!S_ISREG(info.st_mode)) return "it is not a file";
+    if (info.st_uid != ::geteuid()) return "it belongs to another user";
+    return {};
+}
+
+}  // namespace
+
 FolderLock::Outcome FolderLock::Take(const fs::path& lockFile, FileStatus& problem) {
     problem.reset();
     const std::string step = "The lock file " + PathText(lockFile) + " cannot be used";
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        problem = ErrorFrom(step, LastError());
+    const auto fail = [&](FileError error, int fd) {
+        if (fd >= 0) ::close(fd);
+        problem = std::move(error);
         return Outcome::Failed;
+    };
+    // A link is never followed (it could make the program create or change
+    // a file anywhere), and a FIFO never makes the open wait for a writer.
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int openError = errno;
+        struct stat info {};
+        if (::lstat(lockFile.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return fail(FileError{step, "it is a symbolic link"}, -1);
+        if (openError == EISDIR) return fail(FileError{step, "it is a folder, not a file"}, -1);
+        if (openError == ENXIO && ::lstat(lockFile.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
+            return fail(FileError{step, "it is a socket, not a file"}, -1);
+        return fail(ErrorFrom(step, std::error_code(openError, std::system_category())), -1);
     }
-    FileFacts facts;
-    std::error_code error = InspectFile(fd, facts);
-    if (!error && !facts.regular) error = std::make_error_code(std::errc::invalid_argument);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(ErrorFrom(step, LastError()), fd);
+    if (const std::string foreign = ForeignLockFile(info); !foreign.empty()) return fail(FileError{step, foreign}, fd);
     // An flock lock belongs to this open of the file and ends with the
     // process, however it ends: no lock is ever left stale.
-    if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            ::close(fd);
-            return Outcome::HeldElsewhere;
-        }
-        error = LastError();
-    }
-    if (!error && facts.mode != 0600 && ::fchmod(fd, 0600) != 0) error = LastError();
-    if (error) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return fail(ErrorFrom(step, LastError()), fd);
         ::close(fd);
-        problem = ErrorFrom(step, error);
-        return Outcome::Failed;
+        return Outcome::HeldElsewhere;
     }
+    // A file with a second name elsewhere (a hard link) keeps its rights:
+    // they are not this folder's to change.
+    if ((info.st_mode & 07777U) != 0600 && info.st_nlink == 1 && ::fchmod(fd, 0600) != 0)
+        return fail(ErrorFrom(step, LastError()), fd);
     if (handle_ != -1) ::close(handle_);
     handle_ = fd;
     return Outcome::Held;

@@ -304,16 +304,26 @@ FolderLock::Outcome FolderLock::Take(const fs::path& lockFile, FileStatus& probl
     std::error_code error = MakeOwnerOnlyAccess(false, access);
     HANDLE opened = INVALID_HANDLE_VALUE;
     if (!error) {
+        // The reparse point itself is opened, never what it leads to: a link
+        // named KVX.lock must not make the program create or lock a file
+        // elsewhere.
         opened = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, &access.attributes,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (opened == INVALID_HANDLE_VALUE) {
-            error = LastError();
-            // A folder of that name cannot be opened as a file; say so
-            // rather than "access is denied".
-            const DWORD attributes = ::GetFileAttributesW(lockFile.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-                error = std::make_error_code(std::errc::is_a_directory);
-        }
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) error = LastError();
+    }
+    const DWORD attributes = ::GetFileAttributesW(lockFile.c_str());
+    const bool found = attributes != INVALID_FILE_ATTRIBUTES;
+    std::string foreign;
+    if (found && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        foreign = "it is a symbolic link or junction";
+    else if (found && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        foreign = "it is a folder, not a file";  // rather than "access is denied"
+    else if (opened != INVALID_HANDLE_VALUE && ::GetFileType(opened) != FILE_TYPE_DISK)
+        foreign = "it is not a file";
+    if (!foreign.empty()) {
+        if (opened != INVALID_HANDLE_VALUE) ::CloseHandle(opened);
+        problem = FileError{step, foreign};
+        return Outcome::Failed;
     }
     if (error) {
         problem = ErrorFrom(step, error);

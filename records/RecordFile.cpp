@@ -237,6 +237,7 @@ FileStatus ResolveRecordFile(const fs::path& dataFolder, fs::path& target) {
 }
 
 FileStatus ReadFileToRewrite(const fs::path& file, const std::string& step, FileFacts& facts, std::string& bytes) {
+    if (FileStatus refused = RefuseNonFile(step, file)) return refused;
     FileHandle handle = -1;
     if (const std::error_code error = OpenFile(file, OpenFor::Reading, handle))
         return ErrorFrom("Cannot read " + PathText(file), error);
@@ -328,7 +329,6 @@ FileStatus PrepareBackup(const fs::path& pending, const fs::path& backup, const 
     std::error_code error;
     if (fs::is_directory(fs::symlink_status(backup, error)))
         return ErrorFrom("Cannot keep the previous file as " + PathText(backup), std::errc::is_a_directory);
-    if (FileStatus status = RemoveIfThere(pending, ops)) return status;
     if (old.OwnerOnly() && !ops.Link(recordFile, pending)) return std::nullopt;
     return WriteNewFile(pending, oldBytes, 0600, ops);
 }
@@ -446,17 +446,24 @@ FileStatus CreateDataFolder(const fs::path& dataFolder) {
     std::vector<fs::path> missing;
     fs::path folder = dataFolder.lexically_normal();
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+    const std::string step = "The records cannot be kept in " + PathText(dataFolder);
     for (; !folder.empty(); folder = folder.parent_path()) {
         std::error_code error;
-        const fs::file_status status = fs::status(folder, error);
-        if (status.type() == fs::file_type::not_found) {
+        // A link that leads nowhere is no missing folder: a folder made in
+        // its place would fail, and one made where it points is not ours to make.
+        const fs::file_status own = fs::symlink_status(folder, error);
+        if (own.type() == fs::file_type::not_found) {
             missing.push_back(folder);
             if (folder == folder.parent_path()) break;
             continue;
         }
-        if (error) return ErrorFrom("Cannot reach the folder " + PathText(folder), error);
-        if (!fs::is_directory(status))
-            return ErrorFrom("Cannot create the folder " + PathText(dataFolder), std::errc::not_a_directory);
+        const fs::file_status status = fs::status(folder, error);
+        if (error && status.type() != fs::file_type::not_found)
+            return ErrorFrom("Cannot reach the folder " + PathText(folder), error);
+        if (!fs::is_directory(status)) {
+            const bool leadsNowhere = status.type() == fs::file_type::not_found;
+            return FileError{step, PathText(folder) + " is " + WhatIsAt(folder) + (leadsNowhere ? "" : ", not a folder")};
+        }
         break;
     }
     for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
@@ -492,6 +499,7 @@ FileStatus AppendRecord(const fs::path& dataFolder, const RecordLines& record, c
     if (FileStatus refused = CheckWritable(record)) return refused;
     const fs::path file = RecordFilePath(dataFolder);
     const std::string step = "Cannot append record " + FormatSerial(record.serial) + " to " + PathText(file);
+    if (FileStatus refused = RefuseNonFile(step, file)) return refused;
     FileHandle handle = -1;
     if (const std::error_code error = OpenFile(file, OpenFor::Appending, handle)) return ErrorFrom(step, error);
 
@@ -526,11 +534,59 @@ FileStatus AppendRecord(const fs::path& dataFolder, const RecordLines& record, c
     return status;
 }
 
+namespace {
+
+bool IsThere(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// A QRDtemp.bak that is the live file under a second name (a link made just
+// before a crash), or a copy of it, whole or cut short by a crash: the
+// amendment it was made for never took effect. Every amendment changes the
+// bytes of its record (the mix line is drawn anew), so the file before an
+// amendment that did take effect is never the live file's start.
+bool NamesOrCopiesLiveFile(const fs::path& pending, const fs::path& recordFile) {
+    std::error_code error;
+    if (fs::equivalent(pending, recordFile, error)) return true;
+    std::string pendingBytes;
+    std::string liveBytes;
+    if (ReadWholeFile(pending, pendingBytes) || ReadWholeFile(recordFile, liveBytes)) return false;
+    return std::string_view(liveBytes).starts_with(pendingBytes);
+}
+
+}  // namespace
+
+FileStatus FinishInterruptedAmendment(const fs::path& dataFolder, const FileOps& ops) {
+    const fs::path pending = PendingBackupFilePath(dataFolder);
+    fs::path recordFile;
+    if (ResolveRecordFile(dataFolder, recordFile)) recordFile = RecordFilePath(dataFolder);
+    const fs::path temp = FolderOf(recordFile) / kTempFileName;
+    const bool tempLeft = IsThere(temp);
+    if (IsThere(pending)) {
+        // The new file stays until the backup-to-be is gone (both in an
+        // amendment and here), so a QRDtemp.txt beside it means the rename
+        // over QRDB.txt never happened.
+        if (tempLeft || NamesOrCopiesLiveFile(pending, recordFile)) {
+            if (FileStatus status = RemoveIfThere(pending, ops)) return status;
+        } else if (const std::error_code error = ops.Rename(pending, BackupFilePath(dataFolder))) {
+            return FileError{"The file before the last amendment is kept as " + PathText(pending) +
+                                 ", as it could not replace " + PathText(BackupFilePath(dataFolder)),
+                             SystemReason(error)};
+        }
+    }
+    if (tempLeft)
+        if (FileStatus status = RemoveIfThere(temp, ops)) return status;
+    return std::nullopt;
+}
+
 RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& amended, const FileOps& ops) {
     const auto failed = [](const FileError& error) { return RewriteResult{RewriteResult::Outcome::Failed, error}; };
     if (FileStatus refused = CheckWritable(amended)) return failed(*refused);
     fs::path recordFile;
     if (FileStatus status = ResolveRecordFile(dataFolder, recordFile)) return failed(*status);
+    // QRDtemp.bak must hold nothing of value before this amendment makes its own.
+    if (FileStatus status = FinishInterruptedAmendment(dataFolder, ops)) return failed(*status);
 
     const std::string serialText = FormatSerial(amended.serial);
     FileFacts old;
@@ -543,12 +599,16 @@ RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& a
     // Beside the file it replaces, so the rename stays within one folder.
     const fs::path temp = FolderOf(recordFile) / kTempFileName;
     const fs::path pendingBackup = PendingBackupFilePath(dataFolder);
+    // The backup-to-be goes before the new file: a QRDtemp.bak beside no
+    // QRDtemp.txt is always a file before an amendment that took effect, so
+    // it is kept while it cannot be removed (see FinishInterruptedAmendment).
     const auto failedAndCleared = [&](const FileError& error) {
-        (void)ops.Remove(temp);
-        (void)ops.Remove(pendingBackup);
+        if (!RemoveIfThere(pendingBackup, ops)) (void)ops.Remove(temp);
         return failed(error);
     };
-    if (FileStatus status = WriteNewFile(temp, newBytes, old.mode, ops)) return failed(*status);
+    // Owner-only whatever the old file allowed: the records are secrets, and
+    // this is a file the program makes.
+    if (FileStatus status = WriteNewFile(temp, newBytes, 0600, ops)) return failed(*status);
     const fs::path backup = BackupFilePath(dataFolder);
     if (FileStatus status = PrepareBackup(pendingBackup, backup, recordFile, old, oldBytes, ops))
         return failedAndCleared(*status);
@@ -562,12 +622,15 @@ RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& a
         return RewriteResult{RewriteResult::Outcome::DoneWithWarning,
                              FileError{"Record " + serialText + " was amended, but " + what, reason}};
     };
-    if (const std::error_code error = ops.Rename(pendingBackup, backup)) {
-        (void)ops.Remove(pendingBackup);
-        return amendedBut("the file as it was could not be kept as " + PathText(backup) + "; " + PathText(backup) +
-                              " still holds the file before an earlier change",
+    // Another program may hold QRDB.bak: the file as it was then stays under
+    // its own name, never deleted, and takes its place at the next start or
+    // amendment.
+    if (const std::error_code error = ops.Rename(pendingBackup, backup))
+        return amendedBut("the file as it was could not replace " + PathText(backup) +
+                              ", which still holds the file before an earlier change. The file as it was is kept as " +
+                              PathText(pendingBackup) + " and becomes " + kBackupFileName +
+                              " at the next start or amendment",
                           SystemReason(error));
-    }
     if (FileStatus status = SyncFolders(dataFolder, recordFile, ops))
         return amendedBut("the change may not survive a power cut, as " + status->step.substr(kFlushStep.size()) +
                               " could not be flushed",

@@ -17,8 +17,9 @@ inline constexpr const char* kTempFileName = "QRDtemp.txt";
 // The record file as it was before the last amendment.
 inline constexpr const char* kBackupFileName = "QRDB.bak";
 // The next backup while an amendment is under way; it becomes QRDB.bak only
-// once the amended file is in place, and the next amendment removes one left
-// by a crash.
+// once the amended file is in place. Left behind by a crash, or kept while
+// another program holds QRDB.bak, it is sorted out by
+// FinishInterruptedAmendment.
 inline constexpr const char* kPendingBackupFileName = "QRDtemp.bak";
 constexpr int kMaxSerial = 999;
 constexpr int kMaxWebsiteLength = 90;
@@ -143,6 +144,17 @@ struct RewriteResult {
     bool Amended() const { return outcome != Outcome::Failed; }
 };
 
+// Finishes what an amendment cut short by a crash, or by another program
+// holding QRDB.bak, left behind, so that QRDB.bak is the file before the last
+// amendment that took effect and no temporary name is left: a QRDtemp.txt is
+// an amendment that never took effect and goes; a QRDtemp.bak goes when it
+// is the live file under a second name or a copy of it, and otherwise is
+// the file before an amendment that did take effect and becomes QRDB.bak.
+// Nothing else is ever deleted: when QRDtemp.bak cannot become QRDB.bak it
+// stays, and the problem says where it is. Only for a run that holds the data
+// folder's lock; every amendment runs it first.
+FileStatus FinishInterruptedAmendment(const std::filesystem::path& dataFolder, const FileOps& ops = RealFileOps());
+
 // Replaces the four lines of the one record that carries the amended serial,
 // in place: every other byte of the file (other lines, their order, empty
 // lines, their line ends) stays as it was, and the four new lines end in
@@ -153,9 +165,11 @@ struct RewriteResult {
 // QRDB.bak only once the new record file is in place: until then the backup
 // before stays whole, and QRDB.bak never names the live file. When the old
 // file cannot be kept nothing is replaced; when the finished backup cannot
-// take its name, the amendment is done with a warning. When QRDB.txt is a
+// take its name (another program holds QRDB.bak), it stays as QRDtemp.bak and
+// the amendment is done with a warning that says so. When QRDB.txt is a
 // symbolic link, the file it points to is rewritten in its own folder and
-// the link stays. The new file keeps the old one's permission bits. Refused:
+// the link stays. The new file is owner-only (0600), whatever the old one's
+// rights were. Refused:
 // a read-only record file, a serial that no record carries, and a serial that
 // two records carry (the refusal names their lines, as a rewrite would have
 // to merge them).

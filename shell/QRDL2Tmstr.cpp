@@ -297,7 +297,7 @@ void TFormQRDLmstr::FillParents() {
     StatusBar1->setGeometry(0, Panel2->height() - StatusBar1->height(), Panel2->width(), StatusBar1->height());
 }
 
-void TFormQRDLmstr::FormActivate() {
+void TFormQRDLmstr::FormActivate(bool sayWhy) {
     compact_ = false;  // a modal window opens from the menu, never from the compact panel
     PlaceControlsFor(FillScreen(this));
     ComputeCompactGeometry(408);
@@ -306,17 +306,17 @@ void TFormQRDLmstr::FormActivate() {
         context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
         return;
     }
-    SetMenuStatesFromFile();
+    SetMenuStatesFromFile(sayWhy);
 }
 
 // AMEND and CHECK need a record file that holds something besides empty
 // lines, wherever they stand (an editor may leave one at the top); a file that
 // cannot be read offers neither.
-bool TFormQRDLmstr::SetMenuStatesFromFile() {
+bool TFormQRDLmstr::SetMenuStatesFromFile(bool sayWhy) {
     std::string bytes;
     const FileStatus failed = ReadWholeFile(RecordFilePath(context_.dataFolder), bytes);
     SetMenuStates(!failed && bytes.find_first_not_of("\r\n") != std::string::npos);
-    if (failed) context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
+    if (failed && sayWhy) context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
     return !failed;
 }
 
@@ -429,19 +429,22 @@ void TFormQRDLmstr::WipeChosenRecord() {
 }
 
 void TFormQRDLmstr::ButtonINPUTClick() {
+    int closedAs = 0;
     {
         auto window = std::make_unique<TFormPMINPUT>(data_, context_, this);
-        window->exec();
+        closedAs = window->exec();
     }
-    if (SetMenuStatesFromFile()) FormActivate();
+    const bool sayWhy = closedAs != EntryForm::kClosedUnread;
+    if (SetMenuStatesFromFile(sayWhy)) FormActivate(sayWhy);
 }
 
 void TFormQRDLmstr::ButtonAMENDClick() {
+    int closedAs = 0;
     {
         auto window = std::make_unique<TFormPPAMEND>(data_, context_, this);
-        window->exec();
+        closedAs = window->exec();
     }
-    FormActivate();
+    FormActivate(closedAs != EntryForm::kClosedUnread);
 }
 
 void TFormQRDLmstr::ButtonENDClick() {

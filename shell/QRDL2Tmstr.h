@@ -39,7 +39,9 @@ public:
     // values, makes sure the data folder and the record file exist and sets the
     // menu's enabled states. Runs when the focus comes from another window of
     // the program: at start and when a modal window closes.
-    void FormActivate();
+    // sayWhy: whether a record file that cannot be read gets its error box
+    // (not when a window closing because of it has just shown one).
+    void FormActivate(bool sayWhy = true);
     // The placement alone, for a screen of the given size.
     void PlaceControlsFor(ScreenSize screen);
 
@@ -77,7 +79,7 @@ private:
     void BuildInternetPanel(QWidget* parent);
     void FillParents();
     void NameControls();
-    bool SetMenuStatesFromFile();
+    bool SetMenuStatesFromFile(bool sayWhy = true);
     void SetMenuStates(bool holdsRecords);
 
     // CHECK panel.

@@ -54,18 +54,16 @@ int main(int argc, char** argv) {
     kvx::ShellContext context{kvx::DefaultDataFolder(), messages, browser};
 
     const kvx::DataFolderLock instanceLock = kvx::LockDataFolder(context.dataFolder);
-    if (instanceLock.state == kvx::DataFolderLock::State::HeldElsewhere) {
-        messages.ShowError(nullptr, "Korvane Riruz is already running. Only one copy may use the record file at a time.");
-        return 1;
+    const kvx::StartUpBox box = kvx::StartUpBoxFor(instanceLock);
+    if (!box.text.isEmpty()) {
+        if (box.isError)
+            messages.ShowError(nullptr, box.text);
+        else
+            messages.ShowMessage(nullptr, box.text);
     }
-    if (instanceLock.state == kvx::DataFolderLock::State::Unavailable) {
-        // Without the lock two copies could write at once: this one only reads.
-        context.writingRefused = instanceLock.reason;
-        messages.ShowError(nullptr, QStringLiteral("Korvane Riruz cannot make sure that it is the only copy using the "
-                                                   "record file: %1.\nRecords can be looked at with CHECK; INPUT and "
-                                                   "AMEND stay off until the program starts without this problem.")
-                                        .arg(instanceLock.reason));
-    }
+    if (!box.goesOn) return 1;
+    // Without the lock two copies could write at once: this one only reads.
+    if (instanceLock.state == kvx::DataFolderLock::State::Unavailable) context.writingRefused = instanceLock.reason;
 
     kvx::TFormQRDLmstr mainWindow(data, context);
     // The program keeps one input and one amend window that are never shown;

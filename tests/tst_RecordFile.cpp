@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QDir>
+
 #include "FailingOps.h"
 #include "FileChecks.h"
 #include "NumkeyCipher.h"
@@ -76,6 +78,20 @@ const char* OutcomeName(RewriteResult::Outcome outcome) {
 std::string Problem(const RewriteResult& result) { return result.problem ? result.problem->Describe() : std::string(); }
 
 bool Contains(const std::string& text, const QString& part) { return QString::fromStdString(text).contains(part); }
+
+// The path as the user must read it in a message: the system's own
+// separators throughout ('\\' on Windows, where Qt hands out '/').
+QString NativeText(const fs::path& path) { return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string())); }
+
+// Another program holds QRDB.bak, so nothing can take its name (Windows
+// refuses the replace while a program holds the file without sharing).
+class BackupHeld : public FileOps {
+public:
+    std::error_code Rename(const fs::path& from, const fs::path& to) const override {
+        if (to.filename() == kBackupFileName) return std::make_error_code(std::errc::device_or_resource_busy);
+        return FileOps::Rename(from, to);
+    }
+};
 
 // The amendment as the store has always written it, a plain copy by serial
 // text: every non-empty line whose first three characters sort before
@@ -183,6 +199,13 @@ private slots:
     void appendSurvivesAFaultAtEveryStep_data();
     void appendSurvivesAFaultAtEveryStep();
     void failedCutBackSaysTheRecordMayBeInTheFile();
+    void heldBackupIsKeptUntilItCanTakeItsPlace();
+    void startFinishesAStoppedAmendment_data();
+    void startFinishesAStoppedAmendment();
+    void messagesShowNativePaths_data();
+    void messagesShowNativePaths();
+    void recordFileThatIsNoFileIsNamed_data();
+    void recordFileThatIsNoFileIsNamed();
     void fileHeldByAnotherProgramLosesNothing_data();
     void fileHeldByAnotherProgramLosesNothing();
     void folderWithNonAsciiLettersWorks();
@@ -638,6 +661,168 @@ void TestRecordFile::failedRewriteLeavesTheFileAsItWas() {
     QVERIFY(!fs::exists(TempFilePath(folder())));
 }
 
+// Another program holds QRDB.bak while an amendment finishes: the record is
+// amended, the file before it is kept as QRDtemp.bak (the warning says where),
+// and while QRDB.bak stays held neither a start nor the next amendment
+// deletes or replaces anything. Once it is let go, the next start gives the
+// kept file its place.
+void TestRecordFile::heldBackupIsKeptUntilItCanTakeItsPlace() {
+    const fs::path file = RecordFilePath(folder());
+    const fs::path pending = PendingBackupFilePath(folder());
+    MakeFile(3);
+    QVERIFY(!RewriteRecordFile(folder(), MakeRecord(1, "earlier", "l", "p", 9, random_)).problem);
+    const std::string older = ReadBytes(BackupFilePath(folder()));
+    const std::string before = ReadBytes(file);
+    const BackupHeld held;
+    const RecordLines record = MakeRecord(2, "amended", "l", "p", 9, random_);
+    const RewriteResult result = RewriteRecordFile(folder(), record, held);
+    QCOMPARE(OutcomeName(result.outcome), "done with a warning");
+    const std::string amended = ReadBytes(file);
+    QCOMPARE(amended, CopyByPrefix(before, record));
+    QCOMPARE(ReadBytes(BackupFilePath(folder())), older);
+    QCOMPARE(ReadBytes(pending), before);
+    QVERIFY2(Contains(Problem(result), NativeText(pending)), Problem(result).c_str());
+    QVERIFY2(Contains(Problem(result), "next start"), Problem(result).c_str());
+
+    const FileStatus atStart = FinishInterruptedAmendment(folder(), held);
+    QVERIFY(atStart);
+    QVERIFY2(Contains(atStart->Describe(), NativeText(pending)), atStart->Describe().c_str());
+    const RewriteResult next = RewriteRecordFile(folder(), MakeRecord(3, "next", "l", "p", 9, random_), held);
+    QCOMPARE(OutcomeName(next.outcome), "failed");
+    QVERIFY2(Contains(Problem(next), NativeText(pending)), Problem(next).c_str());
+    QCOMPARE(ReadBytes(file), amended);
+    QCOMPARE(ReadBytes(pending), before);
+    QCOMPARE(ReadBytes(BackupFilePath(folder())), older);
+
+    QVERIFY(!FinishInterruptedAmendment(folder()));
+    QCOMPARE(ReadBytes(BackupFilePath(folder())), before);
+    QVERIFY(!fs::exists(pending));
+    CheckLaterRunsAreSound();
+}
+
+// The program is stopped (a kill, a power cut) right after any step of an
+// amendment, and the next start is stopped too right after any step of its
+// own clean-up; the start after that leaves QRDB.bak as the file before the
+// last amendment that took effect, on a file of its own, and no temporary
+// name. Step 0 of the clean-up: it was not stopped.
+void TestRecordFile::startFinishesAStoppedAmendment_data() {
+    QTest::addColumn<int>("mode");  // of the record file: owner-only is kept by a link, else by a copy
+    QTest::newRow("backup by link") << 0600;
+    QTest::newRow("backup by copy") << 0644;
+}
+
+void TestRecordFile::startFinishesAStoppedAmendment() {
+    if (!kvx::testing::CanRunInChild()) QSKIP("no child process to stop on this system");
+    QFETCH(int, mode);
+    const fs::path file = RecordFilePath(folder());
+    const fs::path backup = BackupFilePath(folder());
+    int step = 1;
+    for (bool stopped = true; stopped; ++step) {
+        for (int cleanUpStep = 0;; ++cleanUpStep) {
+            fs::remove_all(folder());
+            MakeFile(4);
+            const std::string older = ReadBytes(file);
+            QVERIFY(!RewriteRecordFile(folder(), MakeRecord(3, "earlier", "l", "p", 9, random_)).problem);
+            fs::permissions(file, fs::perms(mode));
+            const std::string old = ReadBytes(file);
+            const RecordLines record = MakeRecord(2, "amended", "l", "p", 9, random_);
+
+            stopped = RunToStep(step, StepOps::Then::Stop,
+                                [&](const FileOps& ops) { (void)RewriteRecordFile(folder(), record, ops); });
+            const bool cleanUpStopped =
+                cleanUpStep > 0 && RunToStep(cleanUpStep, StepOps::Then::Stop, [&](const FileOps& ops) {
+                    (void)FinishInterruptedAmendment(folder(), ops);
+                });
+            const FileStatus finished = FinishInterruptedAmendment(folder());
+
+            const QByteArray where =
+                "stopped after step " + QByteArray::number(step) + ", clean-up after step " + QByteArray::number(cleanUpStep);
+            QVERIFY2(!finished, where + ": " + QByteArray::fromStdString(finished->Describe()));
+            const std::string now = ReadBytes(file);
+            QVERIFY2(now == old || now == CopyByPrefix(old, record), where);
+            QVERIFY2(ReadBytes(backup) == (now == old ? older : old), where);
+            QVERIFY2(!fs::exists(TempFilePath(folder())), where);
+            QVERIFY2(!fs::exists(PendingBackupFilePath(folder())), where);
+            QVERIFY2(!fs::equivalent(file, backup), where);
+            if (!stopped || (cleanUpStep > 0 && !cleanUpStopped)) break;
+        }
+    }
+    QVERIFY2(step > 8, "the amendment took fewer steps than it has");
+}
+
+// Every path a message names is written with the system's own separators,
+// whatever separators the folder was given with (Qt hands out '/' on Windows).
+void TestRecordFile::messagesShowNativePaths_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("reading a missing record file") << "read";
+    QTest::newRow("storing into a missing record file") << "store";
+    QTest::newRow("amending a missing record file") << "amend";
+    QTest::newRow("a file where the data folder belongs") << "folder";
+    QTest::newRow("a folder where the lock file belongs") << "lock";
+}
+
+void TestRecordFile::messagesShowNativePaths() {
+    QFETCH(QString, what);
+    const fs::path given = fs::path(dir_->path().toStdU16String() + u"/KVX");  // '/' throughout
+    fs::path named = RecordFilePath(given);
+    std::string message;
+    if (what == "folder") {
+        WriteBytes(given, "in the way");
+        named = given;
+        message = EnsureDataFolder(given)->Describe();
+    } else {
+        QVERIFY(!CreateDataFolder(given));
+        std::vector<std::string> table;
+        if (what == "read") message = ReadRecordLines(given, table)->Describe();
+        if (what == "store") message = AppendRecord(given, NewRecord(1))->Describe();
+        if (what == "amend") message = RewriteRecordFile(given, NewRecord(1)).problem->Describe();
+        if (what == "lock") {
+            named = given / "KVX.lock";
+            fs::create_directory(named);
+            FolderLock lock;
+            FileStatus problem;
+            QCOMPARE(int(lock.Take(named, problem)), int(FolderLock::Outcome::Failed));
+            message = problem->Describe();
+        }
+    }
+    QVERIFY2(Contains(message, NativeText(named)), message.c_str());
+    if (QDir::separator() == '\\') QVERIFY2(!Contains(message, "/"), message.c_str());
+}
+
+// A record file that is no file is named as what it is, and a FIFO never
+// holds the program waiting for a writer.
+void TestRecordFile::recordFileThatIsNoFileIsNamed_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("a folder") << "folder" << "it is a folder, not a file";
+    QTest::newRow("a FIFO") << "fifo" << "it is a FIFO (a named pipe), not a file";
+    QTest::newRow("a link that leads nowhere") << "dangling link" << "which does not exist";
+    QTest::newRow("a link to a folder") << "link to a folder" << "it is a link to a folder, not a file";
+}
+
+void TestRecordFile::recordFileThatIsNoFileIsNamed() {
+    QFETCH(QString, shape);
+    QFETCH(QString, words);
+    QVERIFY(!CreateDataFolder(folder()));
+    const fs::path file = RecordFilePath(folder());
+    if (shape.contains("link") && !kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
+    if (shape == "folder") fs::create_directory(file);
+    if (shape == "fifo" && !kvx::testing::MakeFifo(file)) QSKIP("no FIFOs on this system");
+    if (shape == "dangling link") fs::create_symlink(folder() / "gone.txt", file);
+    if (shape == "link to a folder") fs::create_symlink(folder().parent_path(), file);
+    QVERIFY(!EnsureDataFolder(folder()));  // something is there already: nothing is made
+    std::vector<std::string> table;
+    const FileStatus read = ReadRecordLines(folder(), table);
+    QVERIFY(read);
+    QVERIFY2(Contains(read->Describe(), words), read->Describe().c_str());
+    const FileStatus stored = AppendRecord(folder(), NewRecord(1));
+    QVERIFY(stored);
+    QVERIFY2(Contains(stored->Describe(), words), stored->Describe().c_str());
+    const RewriteResult amended = RewriteRecordFile(folder(), NewRecord(1));
+    QCOMPARE(OutcomeName(amended.outcome), "failed");
+    QVERIFY(!fs::exists(folder() / "gone.txt"));
+}
+
 // An editor or a virus scanner may hold a file open without sharing it
 // (Windows). Whatever file of the folder it holds, storing and amending
 // either fail, naming the file and the system's reason, or amend the record
@@ -699,6 +884,14 @@ void TestRecordFile::fileHeldByAnotherProgramLosesNothing() {
                             stored.lines[3] + "\r\n");
     // The earlier backup is whole.
     QCOMPARE(ReadBytes(BackupFilePath(folder())), backupBefore);
+    // The file before this amendment is kept under the name the box gives,
+    // and takes its place at the next start.
+    if (amending && held == kBackupFileName) {
+        QCOMPARE(ReadBytes(PendingBackupFilePath(folder())), before);
+        QVERIFY2(Contains(problem->Describe(), NativeText(PendingBackupFilePath(folder()))), problem->Describe().c_str());
+        QVERIFY(!FinishInterruptedAmendment(folder()));
+        QCOMPARE(ReadBytes(BackupFilePath(folder())), before);
+    }
 
     // Once the other program lets go, the same step goes through.
     const std::string beforeRetry = ReadBytes(RecordFilePath(folder()));
@@ -889,7 +1082,7 @@ void TestRecordFile::damagedFiles() {
 }
 
 // Before the rename the old file is kept as the backup, replacing the one
-// before, owner-only: as a hard link where it is owner-only already and a
+// before; the new record file and the backup are owner-only: as a hard link where it is owner-only already and a
 // link can be made, else as a copy.
 void TestRecordFile::previousFileIsKept_data() {
     QTest::addColumn<int>("mode");
@@ -898,6 +1091,7 @@ void TestRecordFile::previousFileIsKept_data() {
     QTest::newRow("owner-only file: a hard link") << 0600 << false << true;
     QTest::newRow("no link possible: a copy") << 0600 << true << false;
     QTest::newRow("file others may read: a copy") << 0644 << false << false;
+    QTest::newRow("file anyone may write: a copy") << 0666 << false << false;
 }
 
 void TestRecordFile::previousFileIsKept() {
@@ -925,7 +1119,7 @@ void TestRecordFile::previousFileIsKept() {
         // Where the system keeps no access lists (Wine) no file counts as
         // owner-only, so the backup is always a copy there.
         QCOMPARE(fs::equivalent(backup, old), hardLink && kvx::testing::SystemKeepsRights());
-        KVX_COMPARE_MODE(file, unsigned(mode));  // the new file keeps the old one's rights
+        KVX_COMPARE_MODE(file, 0600U);  // the new file is owner-only, whatever the old one allowed
         kept = ReadBytes(file);
     }
 }
@@ -1234,8 +1428,13 @@ void TestRecordFile::folderLock_data() {
     QTest::newRow("file of an older build, others may read it") << "old file" << held << "";
     QTest::newRow("copy that crashed holding it") << "crashed copy" << held << "";
     QTest::newRow("running copy") << "running copy" << int(FolderLock::Outcome::HeldElsewhere) << "";
-    QTest::newRow("folder named KVX.lock") << "folder" << int(FolderLock::Outcome::Failed)
-                                           << QString::fromStdString(SystemReason(std::make_error_code(std::errc::is_a_directory)));
+    const int failed = int(FolderLock::Outcome::Failed);
+    QTest::newRow("folder named KVX.lock") << "folder" << failed << "it is a folder, not a file";
+    QTest::newRow("FIFO named KVX.lock") << "fifo" << failed << "it is a FIFO (a named pipe), not a file";
+    QTest::newRow("symbolic link to a file elsewhere") << "link to a file" << failed << "it is a symbolic link";
+    QTest::newRow("symbolic link that leads nowhere") << "dangling link" << failed << "it is a symbolic link";
+    QTest::newRow("another user's file") << "foreign file" << failed << "it belongs to another user";
+    QTest::newRow("second name of a file elsewhere") << "hard link" << held << "";
 }
 
 void TestRecordFile::folderLock() {
@@ -1244,6 +1443,7 @@ void TestRecordFile::folderLock() {
     QFETCH(QString, reason);
     QVERIFY(!EnsureDataFolder(folder()));
     const fs::path lockFile = folder() / "KVX.lock";
+    const fs::path outside = fs::path(dir_->path().toStdU16String()) / "elsewhere.txt";  // outside the data folder
     const auto takeAndKeep = [&] {
         static FolderLock kept;  // in the child only
         FileStatus problem;
@@ -1255,6 +1455,23 @@ void TestRecordFile::folderLock() {
         fs::permissions(lockFile, fs::perms(0644));
     } else if (before == "folder") {
         fs::create_directory(lockFile);
+    } else if (before == "fifo") {
+        if (!kvx::testing::MakeFifo(lockFile)) QSKIP("no FIFOs on this system");
+    } else if (before.contains("link") && before != "hard link") {
+        if (!kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
+        if (before == "link to a file") {
+            WriteBytes(outside, "not the program's");
+            fs::permissions(outside, fs::perms(0644));
+        }
+        fs::create_symlink(outside, lockFile);
+    } else if (before == "hard link") {
+        if (!kvx::testing::HasModeBits()) QSKIP("no rights to watch on this system");
+        WriteBytes(outside, "not the program's");
+        fs::permissions(outside, fs::perms(0644));
+        fs::create_hard_link(outside, lockFile);
+    } else if (before == "foreign file") {
+        WriteBytes(lockFile, "");
+        if (!kvx::testing::GiveToAnotherUser(lockFile)) QSKIP("no file of another user can be made here");
     } else if (before == "crashed copy" || before == "running copy") {
         if (!kvx::testing::CanRunInChild()) QSKIP("no second running copy to be made on this system");
         if (before == "crashed copy") {
@@ -1271,11 +1488,16 @@ void TestRecordFile::folderLock() {
     kvx::testing::WithUmask(0, [&] { got = lock.Take(lockFile, problem); });
     QCOMPARE(int(got), outcome);
     QCOMPARE(lock.Held(), got == FolderLock::Outcome::Held);
-    if (got == FolderLock::Outcome::Held) KVX_COMPARE_MODE(lockFile, 0600U);
+    if (got == FolderLock::Outcome::Held && before != "hard link") KVX_COMPARE_MODE(lockFile, 0600U);
     QCOMPARE(bool(problem), got == FolderLock::Outcome::Failed);
     if (problem) {
         QVERIFY2(Contains(problem->Describe(), reason), problem->Describe().c_str());
         QVERIFY2(Contains(problem->Describe(), "KVX.lock"), problem->Describe().c_str());
+    }
+    // Nothing outside the folder is made or has its rights changed.
+    if (before.contains("link")) {
+        QCOMPARE(fs::exists(outside), before != "dangling link");
+        if (fs::exists(outside)) QCOMPARE(ModeOf(outside), 0644U);
     }
     // A second taker in this very program is turned away while it is held.
     if (got == FolderLock::Outcome::Held) {

@@ -95,7 +95,8 @@ std::filesystem::path DefaultDataFolder() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // Through UTF-16 on every system: a user name with letters outside the
     // local code page (Windows) or a non-UTF-8 locale (Linux) keeps its path.
-    return std::filesystem::path(QDir(base).filePath("KVX").toStdU16String());
+    // Qt hands out '/' on every system; the path is shown in messages.
+    return std::filesystem::path(QDir::toNativeSeparators(QDir(base).filePath("KVX")).toStdU16String());
 }
 
 namespace {
@@ -158,9 +159,10 @@ void EndOwnClipboardCopy() {
 }
 
 
-DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder) {
+DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder, const FileOps& ops) {
     DataFolderLock result;
     if (FileStatus failed = CreateDataFolder(dataFolder)) {
+        result.state = DataFolderLock::State::FolderUnusable;
         result.reason = QString::fromStdString(failed->Describe());
         return result;
     }
@@ -173,6 +175,10 @@ DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder) {
         case FolderLock::Outcome::Held:
             result.state = DataFolderLock::State::Held;
             result.lock = std::move(lock);
+            // No other copy can be amending now: whatever an amendment left
+            // is what a crash or a held file left.
+            if (FileStatus unfinished = FinishInterruptedAmendment(dataFolder, ops))
+                result.notice = QString::fromStdString(unfinished->Describe());
             break;
         case FolderLock::Outcome::HeldElsewhere: result.state = DataFolderLock::State::HeldElsewhere; break;
         case FolderLock::Outcome::Failed: result.reason = QString::fromStdString(problem->Describe()); break;
@@ -180,6 +186,36 @@ DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder) {
     return result;
 }
 
+namespace {
+
+// A system's reason may end with its own full stop (Windows' do).
+QString Sentence(const QString& text) { return text.endsWith('.') ? text : text + '.'; }
+
+}  // namespace
+
+StartUpBox StartUpBoxFor(const DataFolderLock& lock) {
+    switch (lock.state) {
+        case DataFolderLock::State::Held:
+            if (lock.notice.isEmpty()) return {};
+            return {Sentence(lock.notice) + QStringLiteral("\nKorvane Riruz tries again at the next start and at the next "
+                                                 "amendment."),
+                    false, true};
+        case DataFolderLock::State::HeldElsewhere:
+            return {QStringLiteral("Korvane Riruz is already running. Only one copy may use the record file at a time."),
+                    true, false};
+        case DataFolderLock::State::FolderUnusable:
+            return {Sentence(lock.reason) + QStringLiteral("\nKorvane Riruz keeps its records there. Move or rename what is in "
+                                                 "the way, then start Korvane Riruz again."),
+                    true, false};
+        case DataFolderLock::State::Unavailable: break;
+    }
+    // Without the lock two copies could write at once: this one only reads.
+    return {QStringLiteral("Korvane Riruz cannot make sure that it is the only copy using the record file: %1\n"
+                           "Records can be looked at with CHECK; INPUT and AMEND stay off until the program starts "
+                           "without this problem.")
+                .arg(Sentence(lock.reason)),
+            true, true};
+}
 
 namespace {
 
@@ -237,8 +273,43 @@ WebAddress Checked(const QString& text, const QUrl& url, bool schemeTyped) {
 
 }  // namespace
 
+namespace {
+
+// The text as a browser takes it from the address bar before it parses it:
+// tabs and line breaks anywhere are dropped, and so are control characters
+// and blanks at either end.
+QString AsTheBrowserTakesIt(const QString& website) {
+    QString text;
+    text.reserve(website.size());
+    for (const QChar c : website)
+        if (c != '\t' && c != '\n' && c != '\r') text += c;
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && text[first].unicode() <= 0x20) ++first;
+    while (end > first && text[end - 1].unicode() <= 0x20) --end;
+    return text.mid(first, end - first);
+}
+
+// An http or https address after its "scheme:", as a browser parses it: any
+// run of slashes and backslashes before the host stands for "//", and up to
+// the query or fragment a backslash is a slash, so it ends the host
+// ("evil.example\@good.example" is the host evil.example). QUrl would take
+// such a backslash into a user name and open the host after the "@".
+QString WithTheBrowsersSlashes(const QString& scheme, const QString& rest) {
+    qsizetype hostStart = 0;
+    while (hostStart < rest.size() && (rest[hostStart] == '/' || rest[hostStart] == '\\')) ++hostStart;
+    const QString afterSlashes = rest.mid(hostStart);
+    static const QRegularExpression queryOrFragment(QStringLiteral("[?#]"));
+    const qsizetype partsEnd = afterSlashes.indexOf(queryOrFragment);
+    QString parts = partsEnd < 0 ? afterSlashes : afterSlashes.left(partsEnd);
+    parts.replace('\\', '/');
+    return scheme + QStringLiteral("://") + parts + (partsEnd < 0 ? QString() : afterSlashes.mid(partsEnd));
+}
+
+}  // namespace
+
 WebAddress ToWebAddress(const QString& website) {
-    const QString text = website.trimmed();
+    const QString text = AsTheBrowserTakesIt(website);
     if (text.isEmpty()) return {{}, QStringLiteral("This record holds no website to open.")};
     static const QRegularExpression schemePrefix(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"),
                                                  QRegularExpression::DotMatchesEverythingOption);
@@ -246,13 +317,15 @@ WebAddress ToWebAddress(const QString& website) {
         const QString word = prefix.captured(1).toLower();
         const QString rest = prefix.captured(2);
         if (word == QLatin1String("http") || word == QLatin1String("https"))
-            return Checked(text, QUrl(text, QUrl::TolerantMode), true);
+            return Checked(text, QUrl(WithTheBrowsersSlashes(word, rest), QUrl::TolerantMode), true);
         const bool scheme = rest.startsWith(QLatin1String("//")) || IsKnownScheme(word) ||
                             !(FollowsAsPort(rest) || FollowsAsPassword(rest));
         if (scheme) return RefusedScheme(text);
     }
     const QString address = text.startsWith(QLatin1String("//")) ? text.mid(2) : text;
-    return Checked(text, QUrl(QStringLiteral("https://") + address, QUrl::TolerantMode), false);
+    // A path ("/etc/passwd", "\\\\server\\share") names no host, whatever follows.
+    if (address.startsWith('/') || address.startsWith('\\')) return RefusedNoAddress(text);
+    return Checked(text, QUrl(WithTheBrowsersSlashes(QStringLiteral("https"), address), QUrl::TolerantMode), false);
 }
 
 QString LaunchBrowser(Browser& browser, const QString& website) {

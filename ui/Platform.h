@@ -66,7 +66,8 @@ struct ShellContext {
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
 };
 
-// $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX; %LOCALAPPDATA%\KVX on Windows.
+// $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX; %LOCALAPPDATA%\KVX on
+// Windows, with the system's own separators.
 std::filesystem::path DefaultDataFolder();
 
 // Puts a text on the clipboard only (never the X primary selection), marked
@@ -85,14 +86,29 @@ bool ClipboardHoldsOwnCopy();
 // copy made in another program stays.
 void EndOwnClipboardCopy();
 
-// Holds the data folder for this process alone while the lock lives.
+// Holds the data folder for this process alone while the lock lives. A
+// start that holds it first finishes what a crash, or another program
+// holding QRDB.bak, left of an amendment.
 struct DataFolderLock {
-    enum class State { Held, HeldElsewhere, Unavailable };
+    // FolderUnusable: the data folder is not there and cannot be made (a file
+    // stands in its place, say); nothing can be stored or read.
+    enum class State { Held, HeldElsewhere, Unavailable, FolderUnusable };
     State state = State::Unavailable;
     std::unique_ptr<FolderLock> lock;
-    QString reason;  // why the lock could not be made, when Unavailable
+    QString reason;  // why the lock could not be made, when Unavailable or FolderUnusable
+    QString notice;  // what the start could not finish of an earlier amendment, when Held
 };
-DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder);
+DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder, const FileOps& ops = RealFileOps());
+
+// What a start tells the user about the lock, in one box: the text, and
+// whether the program goes on (read-only when the lock could not be made).
+// No text when all is well.
+struct StartUpBox {
+    QString text;
+    bool isError = false;
+    bool goesOn = true;
+};
+StartUpBox StartUpBoxFor(const DataFolderLock& lock);
 
 // A record's website as the browser gets it, read as a browser's address bar
 // reads it: "http://" and "https://" addresses as typed; a text starting with
@@ -101,8 +117,11 @@ DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder);
 // password ("user:pw@host.example") included, gets "https://" in front, is read
 // tolerantly (blanks encoded) and needs a host: one with a dot, localhost, an
 // address literal, or any host with a port. A leading "//" names a host too.
-// So only http and https addresses are ever opened. An empty url comes with
-// the reason.
+// So only http and https addresses are ever opened. The text is read as a
+// browser reads it (tabs and line breaks dropped, control characters and
+// blanks at the ends dropped, a backslash before the query a slash), so the
+// host opened is the host a browser finds in the text. An empty url comes
+// with the reason.
 struct WebAddress {
     QUrl url;
     QString refusal;

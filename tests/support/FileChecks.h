@@ -77,6 +77,12 @@ public:
 private:
     void* handle_ = nullptr;
 };
+// A FIFO (named pipe) at the path; false where the system has none (Windows).
+bool MakeFifo(const std::filesystem::path& path);
+// Gives the file to another user (nobody); false where this run may not
+// (not the superuser) or the system cannot (Windows).
+bool GiveToAnotherUser(const std::filesystem::path& path);
+
 // Whether FileHeldOpen can hold a file on this system.
 bool FilesCanBeHeldOpen();
 // The system's words for a file another program holds that way.

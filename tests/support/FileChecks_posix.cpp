@@ -25,6 +25,13 @@ void WithUmask(unsigned mask, const std::function<void()>& work) {
 }
 
 bool RunsAsSuperuser() { return ::geteuid() == 0; }
+
+bool MakeFifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool GiveToAnotherUser(const std::filesystem::path& path) {
+    constexpr uid_t kNobody = 65534;
+    return ::geteuid() == 0 && ::chown(path.c_str(), kNobody, kNobody) == 0;
+}
 bool HasModeBits() { return true; }
 bool HasSymbolicLinks() { return true; }
 bool CanRunInChild() { return true; }

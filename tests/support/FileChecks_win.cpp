@@ -33,6 +33,8 @@ unsigned ModeOf(const std::filesystem::path& path) {
 
 void WithUmask(unsigned, const std::function<void()>& work) { work(); }
 bool RunsAsSuperuser() { return false; }
+bool MakeFifo(const std::filesystem::path&) { return false; }
+bool GiveToAnotherUser(const std::filesystem::path&) { return false; }
 bool HasModeBits() { return false; }
 bool HasSymbolicLinks() { return false; }
 bool CanRunInChild() { return false; }
