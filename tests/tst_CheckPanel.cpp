@@ -1060,7 +1060,27 @@ void TestCheckPanel::webAddresses_data() {
     // Refused: no address.
     QTest::newRow("empty") << "" << "" << "no website" << "nothing to open";
     QTest::newRow("http without host") << "http://" << "" << noAddress << "no host";
-    QTest::newRow("http without slashes") << "http:example.com" << "" << noAddress << "taken as typed, it has no host";
+    // Read as a browser reads the typed text (the WHATWG URL standard), so
+    // the host opened is the host a browser finds in it.
+    QTest::newRow("backslash before an @") << "http://evil.example\\@good.example" << "http://evil.example/@good.example"
+                                           << "" << "in http a backslash ends the host; QUrl would open good.example";
+    QTest::newRow("backslash before an @, no scheme") << "evil.example\\@good.example"
+                                                      << "https://evil.example/@good.example" << ""
+                                                      << "the same with https:// put in front";
+    QTest::newRow("backslashes for slashes") << "https:\\\\bank.example\\login" << "https://bank.example/login" << ""
+                                             << "a browser takes each backslash for a slash";
+    QTest::newRow("backslash in the query") << "https://site.example/?q=a\\b" << "https://site.example/?q=a%5Cb" << ""
+                                            << "in the query a backslash is a character";
+    QTest::newRow("http without slashes") << "http:example.com" << "http://example.com" << ""
+                                          << "a browser reads the host after 'http:' whatever slashes follow";
+    QTest::newRow("three slashes") << "http:///evil.example/x" << "http://evil.example/x" << ""
+                                   << "any run of slashes before the host";
+    QTest::newRow("tab inside the host") << "https://evil.exa\tmple" << "https://evil.example" << ""
+                                         << "a browser drops tabs anywhere";
+    QTest::newRow("line break inside") << "bank.exa\r\nmple/login" << "https://bank.example/login" << ""
+                                       << "and line breaks";
+    QTest::newRow("control characters around") << QString("\x01 https://site.example \x1f") << "https://site.example"
+                                               << "" << "and control characters and blanks at the ends";
     QTest::newRow("network share") << "\\\\server\\share" << "" << noAddress << "a Windows share is a file path";
     QTest::newRow("file path") << "/etc/passwd" << "" << noAddress << "a path has no host";
     QTest::newRow("reference with blanks") << "Library card" << "" << noAddress << "blanks cannot be in a host";

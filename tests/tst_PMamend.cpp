@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QDir>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -90,6 +91,9 @@ private slots:
     void escapeKeepsTheWindowAndWhatWasTyped_data();
     void escapeKeepsTheWindowAndWhatWasTyped();
     void controlsAndCaptions();
+    void heldBackupIsSaidWithWhereTheFileIsKept();
+    void unreadableFileClosesTheWindow_data();
+    void unreadableFileClosesTheWindow();
 };
 
 void TestAmendWindow::openingAndNumkeyStepListEveryRecord() {
@@ -567,6 +571,87 @@ void TestAmendWindow::controlsAndCaptions() {
     f.window->PlaceControlsFor({1920, 1080});
     QCOMPARE(f.window->findChild<QWidget*>("Memo1")->geometry(), QRect(28, 43, 1326, 432));
     QCOMPARE(f.Field("MaskEditRECNUM")->geometry(), QRect(28, 511, 73, 24));
+}
+
+// Another program holds QRDB.bak: the record is amended, and the box says
+// where the file before the amendment is kept.
+void TestAmendWindow::heldBackupIsSaidWithWhereTheFileIsKept() {
+    class BackupHeld : public FileOps {
+    public:
+        std::error_code Rename(const fs::path& from, const fs::path& to) const override {
+            if (to.filename() == kBackupFileName) return std::make_error_code(std::errc::device_or_resource_busy);
+            return FileOps::Rename(from, to);
+        }
+    };
+    const BackupHeld held;
+    AmendFixture f;
+    f.shell.context.fileOps = &held;
+    QVERIFY(f.Open(3));
+    const std::string before = f.FileBytes();
+    f.ConfirmNumkey();
+    f.LookUp("2");
+    f.Amend("new.example", "newlogin", "newpass");
+    QVERIFY2(f.shell.messages.errors.isEmpty(), qPrintable(f.shell.messages.errors.join('|')));
+    QCOMPARE(f.shell.messages.messages.size(), 1);
+    const fs::path kept = PendingBackupFilePath(f.folder());
+    const QString keptText = QDir::toNativeSeparators(QString::fromStdU16String(kept.u16string()));
+    QVERIFY2(f.shell.messages.messages[0].contains("kept as " + keptText), qPrintable(f.shell.messages.messages[0]));
+    QCOMPARE(ReadBytes(kept), before);
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+}
+
+// The record file cannot be read as the window opens (another program holds
+// it without sharing; no right to read it; a folder in its place): one box
+// says why and the window closes, rather than stay half set up and offer a
+// serial the file may hold already. Once the file can be read again, the
+// window opens as usual.
+void TestAmendWindow::unreadableFileClosesTheWindow_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("held by another program") << "held";
+    QTest::newRow("no right to read it") << "no right";
+    QTest::newRow("a folder in its place") << "folder";
+}
+
+void TestAmendWindow::unreadableFileClosesTheWindow() {
+    QFETCH(QString, shape);
+    AmendFixture f;
+    QVERIFY(WriteRecords(f.folder(), 2, 17, f.data.random));
+    const fs::path file = RecordFilePath(f.folder());
+    const std::string before = ReadBytes(file);
+    QString reason;
+    std::unique_ptr<FileHeldOpen> held;
+    if (shape == "held") {
+        if (!FilesCanBeHeldOpen()) QSKIP("no program can hold a file against others on this system");
+        held = std::make_unique<FileHeldOpen>(file);
+        QVERIFY(held->Held());
+        reason = QString::fromStdString(HeldFileText());
+    } else if (shape == "no right") {
+        if (RunsAsSuperuser() || !HasModeBits()) QSKIP("every file may be read here");
+        fs::permissions(file, fs::perms::none);
+        reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    } else {
+        fs::rename(file, f.folder() / "records.txt");
+        fs::create_directory(file);
+        reason = "is a folder, not a file";
+    }
+    f.window = std::make_unique<TFormPPAMEND>(f.data, f.shell.context);
+    f.window->show();
+    QTRY_VERIFY(!f.window->isVisible());
+    QCOMPARE(f.window->result(), EntryForm::kClosedUnread);
+    QCOMPARE(f.shell.messages.errors.size(), 1);
+    QVERIFY2(f.shell.messages.errors[0].contains(reason), qPrintable(f.shell.messages.errors[0]));
+    QVERIFY(f.shell.messages.questions.isEmpty());
+
+    held.reset();
+    if (shape == "no right") fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    if (shape == "folder") {
+        fs::remove(file);
+        fs::rename(f.folder() / "records.txt", file);
+    }
+    QCOMPARE(ReadBytes(file), before);
+    QVERIFY(f.OpenWindow());
+    QCOMPARE(f.Status(), QString("Please input Numkey"));
+    QCOMPARE(f.shell.messages.errors.size(), 1);
 }
 
 QTEST_MAIN(TestAmendWindow)

@@ -15,6 +15,7 @@
 #include "PPData1.h"
 #include "QRDL2Tmstr.h"
 #include "RecordFile.h"
+#include "FileChecks.h"
 #include "Seams.h"
 #include "SystemChecks.h"
 #include "Widgets.h"
@@ -75,6 +76,9 @@ private slots:
     void notePageShowsAndHides();
     void captionsAndNoteText();
     void unusableDataFolderShowsTheReason();
+    void dataFolderInTheWayGivesOneBox_data();
+    void dataFolderInTheWayGivesOneBox();
+    void startFinishesAnAmendmentLeftByACrash();
     void endEndsTheProgram();
     void secondInstanceIsRefused();
     void lockThatCannotBeMadeSaysWhy();
@@ -257,8 +261,7 @@ void TestMainWindow::unusableDataFolderShowsTheReason() {
     WriteBytes(fixture.folder().parent_path(), "not a folder");
     TFormQRDLmstr& window = fixture.Open();
     QCOMPARE(fixture.shell.messages.errors.size(), 1);
-    QVERIFY2(fixture.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))) ||
-                 fixture.shell.messages.errors[0].contains(QString::fromLocal8Bit(std::strerror(EEXIST))),
+    QVERIFY2(fixture.shell.messages.errors[0].contains("is a file, not a folder"),
              qPrintable(fixture.shell.messages.errors[0]));
     // Nothing can be read there: INPUT (which says why when opened) but no AMEND or CHECK; placed as ever.
     QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
@@ -267,14 +270,23 @@ void TestMainWindow::unusableDataFolderShowsTheReason() {
     QCOMPARE(window.frameGeometry().size(), window.screen()->geometry().size());
 }
 
+// One box names the problem; INPUT then says it once more and its window
+// closes, and the menu adds no box of its own.
 void TestMainWindow::unreadableRecordFileOffersNoAmendOrCheck() {
     MainWindowFixture fixture;
     fs::create_directories(fixture.folder() / kRecordFileName);  // a folder where the file should be
     fixture.Open();
     QCOMPARE(fixture.shell.messages.errors.size(), 1);
+    QVERIFY2(fixture.shell.messages.errors[0].contains("is a folder, not a file"), qPrintable(fixture.shell.messages.errors[0]));
     QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
     QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
     QVERIFY(!fixture.Button("ButtonCHECK")->isEnabled());
+
+    QTest::mouseClick(fixture.Button("ButtonINPUT"), Qt::LeftButton);  // returns once the input window has closed
+    QCOMPARE(fixture.shell.messages.errors.size(), 2);
+    QCOMPARE(fixture.shell.messages.errors[1], fixture.shell.messages.errors[0]);
+    QVERIFY(!fixture.window->findChild<QDialog*>());
+    QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
 }
 
 // Without the single-instance lock this copy only reads.
@@ -287,6 +299,75 @@ void TestMainWindow::runThatMayNotWriteOffersOnlyCheck() {
     QVERIFY(!fixture.Button("ButtonINPUT")->isEnabled());
     QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
     QVERIFY(fixture.Button("ButtonCHECK")->isEnabled());
+}
+
+// Something other than a folder where the data folder belongs: one box at
+// the start names it in the user's words, with the path as the system
+// writes it, and the program ends, as nothing can be stored or read there.
+void TestMainWindow::dataFolderInTheWayGivesOneBox_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("a file named KVX") << "file" << "KVX is a file, not a folder";
+    QTest::newRow("a file where a folder above it belongs") << "parent file" << "share is a file, not a folder";
+    QTest::newRow("a link to a file") << "link to a file" << "KVX is a link to a file, not a folder";
+    QTest::newRow("a link that leads nowhere") << "dangling link" << "which does not exist";
+}
+
+void TestMainWindow::dataFolderInTheWayGivesOneBox() {
+    QFETCH(QString, shape);
+    QFETCH(QString, words);
+    testing::TestShell shell;
+    const fs::path folder = shell.context.dataFolder;
+    const fs::path elsewhere = folder.parent_path().parent_path() / "elsewhere";
+    fs::create_directories(folder.parent_path());
+    if (shape.contains("link") && !testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
+    if (shape == "file") WriteBytes(folder, "not a folder");
+    if (shape == "parent file") {
+        fs::remove(folder.parent_path());
+        WriteBytes(folder.parent_path(), "not a folder");
+    }
+    if (shape == "link to a file") WriteBytes(elsewhere, "not a folder");
+    if (shape.contains("link")) fs::create_symlink(elsewhere, folder);
+
+    const DataFolderLock lock = LockDataFolder(folder);
+    QVERIFY(lock.state == DataFolderLock::State::FolderUnusable);
+    const StartUpBox box = StartUpBoxFor(lock);
+    QVERIFY(box.isError);
+    QVERIFY(!box.goesOn);
+    QVERIFY2(box.text.contains(words), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(QString::fromStdU16String(folder.u16string()))), qPrintable(box.text));
+    QVERIFY2(!box.text.contains("lock") && !box.text.contains("CHECK"), qPrintable(box.text));
+    QCOMPARE(fs::exists(elsewhere), shape == "link to a file");  // nothing made where the link points
+}
+
+// A crash between the two renames of an amendment: the start that holds
+// the lock gives the kept file its name, and says nothing.
+void TestMainWindow::startFinishesAnAmendmentLeftByACrash() {
+    testing::TestShell shell;
+    RandomSource random;
+    const fs::path folder = shell.context.dataFolder;
+    fs::create_directories(folder);
+    WriteBytes(RecordFilePath(folder), OneRecord(1, random));
+    WriteBytes(PendingBackupFilePath(folder), "the file before the last amendment\r\n");
+    WriteBytes(TempFilePath(folder), "an amendment that never took effect\r\n");
+    // Both left: the rename over QRDB.txt never happened, so QRDtemp.bak is
+    // the live file's copy.
+    DataFolderLock lock = LockDataFolder(folder);
+    QVERIFY(lock.state == DataFolderLock::State::Held);
+    QVERIFY(StartUpBoxFor(lock).text.isEmpty());
+    QVERIFY(!fs::exists(TempFilePath(folder)));
+    QVERIFY(!fs::exists(PendingBackupFilePath(folder)));
+    QVERIFY(!fs::exists(BackupFilePath(folder)));
+    lock.lock.reset();
+
+    WriteBytes(PendingBackupFilePath(folder), "the file before the last amendment\r\n");
+    lock = LockDataFolder(folder);
+    QVERIFY(StartUpBoxFor(lock).text.isEmpty());
+    QVERIFY(!fs::exists(PendingBackupFilePath(folder)));
+    std::ifstream kept(BackupFilePath(folder), std::ios::binary);
+    std::string line;
+    std::getline(kept, line);
+    QCOMPARE(line, std::string("the file before the last amendment\r"));
 }
 
 void TestMainWindow::endEndsTheProgram() {
@@ -311,19 +392,28 @@ void TestMainWindow::secondInstanceIsRefused() {
     QVERIFY(LockDataFolder(shell.context.dataFolder).state == DataFolderLock::State::Held);
 }
 
+// The data folder is there but the lock cannot be made in it: one box says
+// why, and the program goes on, only reading.
 void TestMainWindow::lockThatCannotBeMadeSaysWhy() {
     testing::TestShell shell;
-    fs::create_directories(shell.context.dataFolder.parent_path().parent_path());
-    WriteBytes(shell.context.dataFolder.parent_path(), "not a folder");
+    fs::create_directories(shell.context.dataFolder / "KVX.lock");
     const DataFolderLock lock = LockDataFolder(shell.context.dataFolder);
     QVERIFY(lock.state == DataFolderLock::State::Unavailable);
     QVERIFY(!lock.reason.isEmpty());
+    const StartUpBox box = StartUpBoxFor(lock);
+    QVERIFY(box.isError);
+    QVERIFY(box.goesOn);
+    QVERIFY2(box.text.contains("KVX.lock cannot be used: it is a folder, not a file.\nRecords can be looked at with CHECK"),
+             qPrintable(box.text));
 }
 
 // $XDG_DATA_HOME/KVX on Linux, %LOCALAPPDATA%\KVX on Windows.
 void TestMainWindow::dataFolderIsInTheUsersDataHome() {
     const testing::UserDataHome home;
     QCOMPARE(DefaultDataFolder().lexically_normal(), (home.Path() / "KVX").lexically_normal());
+    // As messages show it: the system's own separators.
+    const QString shown = QString::fromStdU16String(DefaultDataFolder().u16string());
+    QCOMPARE(shown, QDir::toNativeSeparators(shown));
 }
 
 // A user or folder name with letters outside any one code page: the path

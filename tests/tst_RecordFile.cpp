@@ -737,7 +737,7 @@ void TestRecordFile::startFinishesAStoppedAmendment() {
 
             const QByteArray where =
                 "stopped after step " + QByteArray::number(step) + ", clean-up after step " + QByteArray::number(cleanUpStep);
-            QVERIFY2(!finished, where + ": " + QByteArray::fromStdString(finished->Describe()));
+            QVERIFY2(!finished, where + ": " + QByteArray::fromStdString(finished ? finished->Describe() : ""));
             const std::string now = ReadBytes(file);
             QVERIFY2(now == old || now == CopyByPrefix(old, record), where);
             QVERIFY2(ReadBytes(backup) == (now == old ? older : old), where);
@@ -1102,7 +1102,6 @@ void TestRecordFile::previousFileIsKept() {
     const fs::path backup = BackupFilePath(folder());
     const std::string first = MakeFile(3);
     if ((mode & 077) != 0 && !kvx::testing::HasModeBits()) QSKIP("the record file's access list makes it owner-only here");
-    fs::permissions(file, fs::perms(mode));
     WriteBytes(backup, "an older backup\r\n");
     const FailingOps linkFailing(FailingOps::Step::Link);
     const FileOps& ops = linkFails ? static_cast<const FileOps&>(linkFailing) : RealFileOps();
@@ -1110,6 +1109,7 @@ void TestRecordFile::previousFileIsKept() {
     std::string kept = first;
     const fs::path old = folder() / "the file before";
     for (const int serial : {2, 3}) {
+        fs::permissions(file, fs::perms(mode));
         fs::remove(old);
         fs::create_hard_link(file, old);
         const RewriteResult result = RewriteRecordFile(folder(), MakeRecord(serial, "s", "l", "p", 9, random_), ops);
