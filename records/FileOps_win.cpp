@@ -311,7 +311,12 @@ FolderLock::Outcome FolderLock::Take(const fs::path& lockFile, FileStatus& probl
                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (opened == INVALID_HANDLE_VALUE) error = LastError();
     }
-    const DWORD attributes = ::GetFileAttributesW(lockFile.c_str());
+    // The attributes of what was opened, else of the name: a folder cannot
+    // be opened as a file at all.
+    DWORD attributes = ::GetFileAttributesW(lockFile.c_str());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (opened != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(opened, &info))
+        attributes = (attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes) | info.dwFileAttributes;
     const bool found = attributes != INVALID_FILE_ATTRIBUTES;
     std::string foreign;
     if (found && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
