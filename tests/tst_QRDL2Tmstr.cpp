@@ -368,6 +368,24 @@ void TestMainWindow::startFinishesAnAmendmentLeftByACrash() {
     std::string line;
     std::getline(kept, line);
     QCOMPARE(line, std::string("the file before the last amendment\r"));
+    kept.close();
+    lock.lock.reset();
+
+    // QRDB.bak cannot be replaced (a folder stands there; on Windows another
+    // program may hold it): the kept file stays, and the start says where it
+    // is in a box that lets the program go on.
+    fs::remove(BackupFilePath(folder));
+    fs::create_directory(BackupFilePath(folder));
+    WriteBytes(PendingBackupFilePath(folder), "the file before the last amendment\r\n");
+    lock = LockDataFolder(folder);
+    QVERIFY(lock.state == DataFolderLock::State::Held);
+    const StartUpBox box = StartUpBoxFor(lock);
+    QVERIFY(!box.isError);
+    QVERIFY(box.goesOn);
+    const QString keptAs = QDir::toNativeSeparators(QString::fromStdU16String(PendingBackupFilePath(folder).u16string()));
+    QVERIFY2(box.text.contains("kept as " + keptAs) && box.text.contains("tries again at the next start"),
+             qPrintable(box.text));
+    QVERIFY(fs::exists(PendingBackupFilePath(folder)));
 }
 
 void TestMainWindow::endEndsTheProgram() {
