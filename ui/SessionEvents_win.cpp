@@ -28,7 +28,9 @@ public:
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "windows_generic_MSG") return false;
+        // Messages for a window come through its window procedure; messages
+        // to the thread alone come only through the event loop.
+        if (eventType != "windows_generic_MSG" && eventType != "windows_dispatcher_MSG") return false;
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message == WM_WTSSESSION_CHANGE && msg->wParam == WTS_SESSION_LOCK)
             events_.Report(SessionEvents::Away::Locked);
