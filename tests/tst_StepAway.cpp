@@ -293,6 +293,9 @@ void TestStepAway::anotherProgramsCopyStays() {
     f.OpenInternet();
     f.Click("ButtonLOGIN");
     CopyElsewhere("from the browser");
+    if (QGuiApplication::clipboard()->ownsClipboard())
+        QSKIP("This platform counts every copy of this process as the program's own; the end-to-end test "
+              "copies from another program");
     f.events.Report(Away::Locked);
     QVERIFY(!f.Child("Panel2")->isVisible());
     QCOMPARE(OwnCopyOnClipboard(), QString("from the browser"));
@@ -331,7 +334,12 @@ void CheckCapture(const QWidget* window, bool excluded, const char* where) {
     QVERIFY2(guard, where);
     QVERIFY2(guard->Excluded() == excluded, where);
     const std::optional<unsigned long> affinity = CaptureAffinityOf(window);
-    if (!affinity || guard->LastOutcome() == CaptureExclusion::Refused) return;  // X11; or a system that keeps none
+    if (!affinity) return;  // X11, or no native window (the offscreen platform)
+    if (guard->LastOutcome() == CaptureExclusion::Refused) {
+        // Wine 8 has both calls as stubs: setting fails, reading gives 0.
+        qInfo("%s: the system keeps no display affinity; only the guard's wish is checked", where);
+        return;
+    }
     const bool heldOut = *affinity == 0x11 || *affinity == 0x1;
     QVERIFY2(heldOut == excluded, where);
 }
