@@ -80,6 +80,11 @@ FieldExit TFormPPAMEND::MaskEditRECNUMExit() {
     StatusBar1->Set("Search in progress, please wait");
     data_.targetSerialText = FormatSerial(data_.typedNumber);
     MaskEditRECNUM->setText(QString::fromStdString(data_.targetSerialText));
+    // Wiped while the user was away; the Numkey is still the window's.
+    if (data_.RecordLookupTable.empty() && !data_.RecordLineTable.empty()) {
+        BuildLookupTable(ListScroll::Top);
+        RichEdit1->show();
+    }
     const auto& table = data_.RecordLookupTable;
     const auto found = std::find_if(table.begin(), table.end(),
                                     [this](const LookupEntry& entry) { return entry.serialText == data_.targetSerialText; });

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "CaptureGuard.h"
 #include "FormBehaviour.h"
 #include "Look.h"
 #include "SecretBox.h"
@@ -32,6 +33,7 @@ EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& l
         data_, EntryControls{MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4, ButtonNUMCONFIRM, ButtonCONFIRM, ButtonRESET,
                              StatusBar1});
     rules_->Install(*behaviour_);
+    new CaptureGuard(this, {RichEdit1}, context_.capture);
     behaviour_->SetExitControl(ButtonEND);  // END leaves the window whatever a field's rule says
     behaviour_->OnClick(ButtonEND, [this] { ButtonENDClick(); });
     behaviour_->OnClick(ButtonRESET, [this] { ButtonRESETClick(); });
@@ -222,6 +224,14 @@ void EntryForm::OfferConfirmAgain() {
     ShowInPlace(ButtonRESET);
     ShowInPlace(ButtonCONFIRM);
     PutFocus(ButtonCONFIRM);
+}
+
+// The lookup table behind the amend window's list holds the same secrets;
+// the amend window reads it again at the next record number it is given.
+void EntryForm::StepAway() {
+    RichEdit1->hide();
+    RichEdit1->Clear();
+    WipeLookupTable(data_.RecordLookupTable);
 }
 
 void EntryForm::ButtonRESETClick() {

@@ -35,6 +35,10 @@ public:
     // The placement alone, for a screen of the given size.
     void PlaceControlsFor(ScreenSize screen);
 
+    // The user has stepped away: the list of deciphered records is hidden and
+    // wiped; what the user typed into the boxes stays.
+    void StepAway();
+
 protected:
     EntryForm(PPData1& data, ShellContext& context, const DesignLayout& layout, QWidget* parent);
     // What the window's boxes held and what it captured from them is

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "CaptureGuard.h"
 #include "DesignLayout.h"
 #include "NumkeyCipher.h"
 #include "RecordList.h"
@@ -53,6 +54,7 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
                  ButtonNEXT, ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
     NameControls();
     FormCreate();
+    new CaptureGuard(this, {RichEdit1, GroupBox3}, context_.capture);
 }
 
 TFormQRDLmstr::~TFormQRDLmstr() {

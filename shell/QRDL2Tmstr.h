@@ -45,6 +45,13 @@ public:
     // The placement alone, for a screen of the given size.
     void PlaceControlsFor(ScreenSize screen);
 
+    // The user has stepped away (the desktop locked, the machine about to
+    // sleep, a screen saver started): what they would have done first, so that
+    // no secret stays on screen, on the clipboard or in memory. The main window
+    // is then as after EXIT; what the user is typing in an open input or amend
+    // window stays.
+    void StepAway();
+
     // What END does; the program ends at once by default.
     void SetEndAction(std::function<void()> end) { endProgram_ = std::move(end); }
 
@@ -104,6 +111,8 @@ private:
     void ButtonTOTOPClick();
     void ButtonTOBOTTOMClick();
     void ButtonDATACLOSEClick();
+    void CloseInternetPanel();
+    bool HoldsChosenRecord() const;
     void ButtonENDBClick();
     void ConnectInternetPanel();
     void ShowRecord(int place);

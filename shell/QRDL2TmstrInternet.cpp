@@ -295,6 +295,10 @@ void TFormQRDLmstr::ButtonTOBOTTOMClick() {
 
 void TFormQRDLmstr::ButtonDATACLOSEClick() {
     PutEndOnClipboard();
+    CloseInternetPanel();
+}
+
+void TFormQRDLmstr::CloseInternetPanel() {
     for (QWidget* hidden : std::initializer_list<QWidget*>{ButtonWEBSITE, ButtonLOGIN, ButtonPASS, ButtonCOPYWEB, BitBtn1,
                                                            BitBtn2, ButtonNEXT, ButtonTOTOP, ButtonTOBOTTOM})
         hidden->hide();

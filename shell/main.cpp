@@ -11,6 +11,7 @@
 #include "Platform.h"
 #include "ProcessGuards.h"
 #include "QRDL2Tmstr.h"
+#include "SessionEvents.h"
 
 namespace {
 
@@ -65,11 +66,20 @@ int main(int argc, char** argv) {
     // Without the lock two copies could write at once: this one only reads.
     if (instanceLock.state == kvx::DataFolderLock::State::Unavailable) context.writingRefused = instanceLock.reason;
 
+    // Remote support may need to see the windows that show secrets.
+    if (QApplication::arguments().contains(QStringLiteral("--allow-screen-capture"))) {
+        context.capture = kvx::CapturePolicy::AllowCapture;
+        messages.capture = kvx::CapturePolicy::AllowCapture;
+    }
+
     kvx::TFormQRDLmstr mainWindow(data, context);
     // The program keeps one input and one amend window that are never shown;
     // INPUT and AMEND always open fresh ones.
     kvx::TFormPMINPUT hiddenInput(data, context, &mainWindow);
     kvx::TFormPPAMEND hiddenAmend(data, context, &mainWindow);
     mainWindow.show();
+    kvx::SessionEvents sessionEvents;
+    QObject::connect(&sessionEvents, &kvx::SessionEvents::steppedAway, &mainWindow, [&mainWindow] { mainWindow.StepAway(); });
+    sessionEvents.Listen(&mainWindow);
     return QApplication::exec();
 }

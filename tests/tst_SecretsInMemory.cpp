@@ -31,6 +31,7 @@
 #include "QRDL2Tmstr.h"
 #include "RecordFile.h"
 #include "Seams.h"
+#include "SessionEvents.h"
 #include "WipeString.h"
 
 using namespace kvx;
@@ -256,8 +257,10 @@ private slots:
 // record, and what must be gone is the first's, both as stored and as amended.
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows_data() {
     QTest::addColumn<bool>("endProgram");
-    QTest::newRow("EXIT, the panel on another record") << false;
-    QTest::newRow("END(F7), then the program's end") << true;
+    QTest::addColumn<bool>("stepAway");
+    QTest::newRow("EXIT, the panel on another record") << false << false;
+    QTest::newRow("END(F7), then the program's end") << true << false;
+    QTest::newRow("the session locked, the panel on another record") << false << true;
 }
 
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
@@ -268,6 +271,7 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
 
     auto session = std::make_unique<Session>();
     QFETCH(bool, endProgram);
+    QFETCH(bool, stepAway);
     QVERIFY(session->Open());
     session->StoreRecord();
     QCOMPARE(session->boxes, QStringList{"Login is :"});  // what DECRYPT showed
@@ -276,10 +280,15 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     QCOMPARE(session->boxes.size(), 1);
     QVERIFY(session->FileHoldsAmendedRecord(endProgram ? 1 : 2));
     session->CopyLoginAndPassword(endProgram ? 1 : 2);
-    const QString keptPassword = endProgram ? QString("end") : QString::fromLatin1(Revealed(kOtherPassword));
+    const QString keptPassword =
+        endProgram || stepAway ? QString("end") : QString::fromLatin1(Revealed(kOtherPassword));
     if (endProgram) {
         QTest::keyClick(Focused(*session->window), Qt::Key_F7);
         session.reset();  // as main's window and working values go when its loop returns
+    } else if (stepAway) {
+        SessionEvents events;
+        QObject::connect(&events, &SessionEvents::steppedAway, session->window.get(), [&] { session->window->StepAway(); });
+        events.Report(SessionEvents::Away::Locked);
     } else {
         session->Click("ButtonCHECKEXIT");
     }
@@ -305,9 +314,14 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
         const char* shifted;
         const char* name;
     };
+    std::vector<Sought> soughtTexts{{kStoredLogin, "stored login"},
+                                    {kStoredPassword, "stored password"},
+                                    {kAmendedLogin, "amended login"},
+                                    {kAmendedPassword, "amended password"}};
+    // After a lock the chosen record goes too, as after CLOSE.
+    if (stepAway) soughtTexts.insert(soughtTexts.end(), {{kOtherLogin, "chosen login"}, {kOtherPassword, "chosen password"}});
     QString found;
-    for (const Sought& sought : {Sought{kStoredLogin, "stored login"}, Sought{kStoredPassword, "stored password"},
-                                 Sought{kAmendedLogin, "amended login"}, Sought{kAmendedPassword, "amended password"}}) {
+    for (const Sought& sought : soughtTexts) {
         std::string text = Revealed(sought.shifted);
         std::string utf16 = Utf16Le(text);
         const std::size_t bytesFound = CountIn(memory, text);
@@ -321,7 +335,10 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     WipeString(canaryBytes);
     // END(F7) ended the copy; EXIT left the panel's as it was.
     QCOMPARE(QGuiApplication::clipboard()->text(), keptPassword);
-    if (!endProgram) {
+    if (stepAway) {
+        QVERIFY(session->Child("GroupBox3")->isHidden());
+        QVERIFY(session->Child<QLineEdit>("Edit3")->text().isEmpty());
+    } else if (!endProgram) {
         QVERIFY(!session->Child("GroupBox3")->isHidden());  // the next CHECK shows it again
         QCOMPARE(session->Child<QLineEdit>("Edit2")->text(), QString::fromLatin1(Revealed(kOtherLogin)));
     }

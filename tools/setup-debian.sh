@@ -10,7 +10,7 @@ packages=(
   clang locales
   xvfb xdotool xclip libxcb1-dev
   openbox x11-utils imagemagick python3 qt6-gtk-platformtheme
-  at-spi2-core python3-pyatspi dbus
+  at-spi2-core python3-pyatspi dbus python3-dbus python3-gi
   appstream desktop-file-utils dpkg-dev lintian
 )
 

@@ -77,10 +77,16 @@ void QtMessageBoxes::ShowSecret(QWidget* parent, const QString& text) {
         box.setTextFormat(Qt::PlainText);
         box.setTextInteractionFlags(Qt::NoTextInteraction);
         box.setText(shown);
+        CaptureGuard guard(&box, {&box}, capture);
+        openSecret_ = &box;
         box.exec();
     }
     WipeText(shown);  // the box, which shared it, is gone
     ReturnToWindow(parent);
+}
+
+void QtMessageBoxes::CloseSecrets() {
+    if (openSecret_) openSecret_->done(QMessageBox::Ok);
 }
 
 std::function<void(const QString&)> RefusalReporter(MessageBoxes& messages, QWidget* parent) {

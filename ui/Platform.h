@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -9,8 +10,10 @@
 #include <memory>
 #include <optional>
 
+#include "CaptureGuard.h"
 #include "FileOps.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace kvx {
@@ -26,6 +29,9 @@ public:
     // A message that shows a login or a password: the same box to the user,
     // shown so that it leaves no copy of the text behind.
     virtual void ShowSecret(QWidget* parent, const QString& text) { ShowMessage(parent, text); }
+    // Closes a box that shows a login or a password, as its OK would; its
+    // ShowSecret returns then. For the user stepping away.
+    virtual void CloseSecrets() {}
 };
 
 class QtMessageBoxes : public MessageBoxes {
@@ -34,6 +40,13 @@ public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowError(QWidget* parent, const QString& text) override;
     void ShowSecret(QWidget* parent, const QString& text) override;
+    void CloseSecrets() override;
+
+    // A box that shows a secret is kept out of screen captures unless allowed.
+    CapturePolicy capture = CapturePolicy::KeepSecretsOut;
+
+private:
+    QPointer<QMessageBox> openSecret_;
 };
 
 // Shows a step that threw as an error box naming what was refused; the window
@@ -64,6 +77,8 @@ struct ShellContext {
     // How long a copied login or password stays on the clipboard before "end"
     // replaces it; tests shorten it.
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
+    // Whether windows showing a secret are kept out of screen captures.
+    CapturePolicy capture = CapturePolicy::KeepSecretsOut;
 };
 
 // $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX; %LOCALAPPDATA%\KVX on

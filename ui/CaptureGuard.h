@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace kvx {
+
+// Whether windows that show a secret are kept out of screen captures; the
+// start option --allow-screen-capture lets remote support see them.
+enum class CapturePolicy { KeepSecretsOut, AllowCapture };
+
+// What the system made of a request to keep a window out of captures.
+enum class CaptureExclusion {
+    Done,               // as asked
+    OnlyBlackedOut,     // an older Windows (before 10 2004): shown black in captures instead
+    Refused,            // the system said no
+    NotOnThisSystem,    // nothing to ask (X11)
+};
+
+// Keeps a window out of screenshots, screen recording and screen sharing
+// while one of its views that show a secret is on screen, so remote support
+// sees the menu but never a login or password; as soon as none is shown,
+// capture works again. The system does the keeping where it can (Windows);
+// X11 has no such thing, and there the guard only knows what it would ask.
+class CaptureGuard : public QObject {
+    Q_OBJECT
+
+public:
+    // secretViews: the window itself, for a window that is a secret as a whole.
+    CaptureGuard(QWidget* window, std::vector<QWidget*> secretViews, CapturePolicy policy);
+
+    // True while the guard asks the system to keep the window out of captures.
+    bool Excluded() const { return excluded_; }
+    // What the system made of the last request.
+    CaptureExclusion LastOutcome() const { return lastOutcome_; }
+    // The guard of a window, if it has one.
+    static const CaptureGuard* Of(const QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void WatchLines(QAbstractItemView* list);
+    bool ShowsSecret() const;
+    void Update();
+    void Apply();
+
+    QWidget* window_;
+    std::vector<QPointer<QWidget>> views_;
+    CapturePolicy policy_;
+    bool excluded_ = false;
+    CaptureExclusion lastOutcome_ = CaptureExclusion::NotOnThisSystem;
+};
+
+// One file per system.
+CaptureExclusion ExcludeWindowFromCapture(QWidget* window, bool excluded);
+// What the system holds for the window (Windows' display affinity), for
+// tests; nothing where the system keeps no such thing.
+std::optional<unsigned long> CaptureAffinityOf(const QWidget* window);
+
+}  // namespace kvx
