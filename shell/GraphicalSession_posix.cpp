@@ -1,5 +1,6 @@
 #include "GraphicalSession.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstdio>

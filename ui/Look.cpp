@@ -4,7 +4,6 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -148,17 +147,32 @@ QPalette FixedPalette() {
     return palette;
 }
 
+QStringList DesignFontFamilies() {
+    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+            QStringLiteral("DejaVu Sans"),   QStringLiteral("Liberation Sans"),      QStringLiteral("Noto Sans"),
+            QStringLiteral("FreeSans")};
+}
+
+QFont DesignFont(int pixelSize) {
+    QFont font;
+    font.setFamilies(DesignFontFamilies());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
 void InstallLook() {
     // The style first: switching styles puts the application palette back.
     QApplication::setStyle(new DesignStyle);
     QApplication::setPalette(FixedPalette());
+    // Also drops the fonts the platform gives single kinds of widget (message
+    // box texts, tool tips, lists), so that boxes and hints, which stand
+    // outside the windows, get the design font too.
+    QApplication::setFont(DesignFont());
 }
 
 void ApplyDesignLook(QWidget* window) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    window->setFont(font);
+    window->setFont(DesignFont());
     window->setPalette(FixedPalette());
 }
 
@@ -213,10 +227,8 @@ QPixmap DrawLogo() {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(3, 3, 48, 48), 8, 8);  // a key's bow
     painter.drawLine(QPointF(51, 27), QPointF(70, 27));      // and its shaft
-    QFont font("Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = DesignFont(26);
     font.setBold(true);
-    font.setPixelSize(26);
     painter.setFont(font);
     painter.drawText(QRectF(3, 3, 48, 48), Qt::AlignCenter, "KR");
     font.setPixelSize(13);

@@ -5,7 +5,8 @@
 //       Wine hands every Windows program the variables of the Linux session
 //       that started it (DISPLAY, XDG_*, LANG, ...), which no Windows has.
 //       Wine's own variables (WINE*) stay, as they are in every program Wine
-//       runs, and so do Qt's (QT_*), which only a test sets. Waits for the
+//       runs, and so do Qt's (QT_*) and the tests' own (KVX_TEST_*), which
+//       only a test sets. Waits for the
 //       program and ends with its exit code.
 //   kvx_windows_desktop.exe environment-of IMAGE
 //       prints the environment of the running process whose image is IMAGE
@@ -38,7 +39,8 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
 
 bool Kept(const std::wstring& name) {
     if (name.empty()) return true;  // "=C:" and the like: the drives' current folders
-    if (StartsWith(name, L"WINE") || StartsWith(name, L"QT_")) return true;
+    if (StartsWith(name, L"WINE") || StartsWith(name, L"QT_") || StartsWith(name, L"KVX_TEST_"))
+        return true;
     for (const wchar_t* windows : kWindowsVariables)
         if (_wcsicmp(name.c_str(), windows) == 0) return true;
     return false;
