@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 
@@ -86,6 +87,17 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override {
+        // A scroll bar takes its colours from the fixed palette, not from the
+        // ground it stands on: on the teal menu or a dark desktop its arrows
+        // would take that ground's light text colour onto the light button.
+        if (control == CC_ScrollBar) {
+            if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+                QStyleOptionSlider fixed = *bar;
+                fixed.palette = FixedPalette();
+                QProxyStyle::drawComplexControl(control, &fixed, painter, widget);
+                return;
+            }
+        }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         if (control == CC_ToolButton && (option->state & State_HasFocus)) DrawFocusMark(painter, option->rect);
     }
