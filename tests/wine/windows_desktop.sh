@@ -1,16 +1,18 @@
 # Sourced by the Windows tests. Wine copies the Unix environment it is started
 # with into every Windows program's, so Wine itself gets only what it needs
-# (HOME, PATH, a UTF-8 locale for file names, the prefix, the display it draws
-# on, the test's Qt settings as WINEQT_* and its own as KVX_TEST_*), and each Windows program starts
-# through kvx_windows_desktop.exe, which leaves it the environment a Windows
-# desktop gives a program: nothing of a Linux session (DISPLAY, XDG_*, LANG).
+# (HOME, PATH, which Windows programs never see, a UTF-8 locale for file
+# names, the prefix, the display it draws on, the test's Qt settings as
+# WINEQT_* and its own as KVX_TEST_*), and each Windows program starts through
+# kvx_windows_desktop.exe, which leaves it the environment a Windows desktop
+# gives a program: nothing of a Linux session (DISPLAY, XDG_*, LANG). Wine
+# itself keeps its own copy of the display for drawing.
 # Needs WINEPREFIX and KVX_WINDOWS_DESKTOP (the launcher, built with the tests).
 
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 
 # wine_env COMMAND...: runs a command of Wine's with that environment alone.
 wine_env() {
-  local keep=(HOME="$HOME" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 WINEPREFIX="$WINEPREFIX"
+  local keep=(HOME="$HOME" PATH="$PATH" LANG=C.UTF-8 WINEPREFIX="$WINEPREFIX"
               WINEDEBUG="$WINEDEBUG" WINEDLLOVERRIDES="$WINEDLLOVERRIDES")
   [ -n "${DISPLAY:-}" ] && keep+=(DISPLAY="$DISPLAY")
   local name
