@@ -52,3 +52,17 @@ add_test(NAME windows_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_wine.sh $<T
          ${KVX_HOST_DUMP_RECORDS})
 set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                      ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+
+# The Linux end-to-end steps, run as they are against the Windows program
+# under Wine (e2e/x_session.sh starts a .exe there, in a fresh prefix):
+# mouse and keyboard mixed on a bare X server, a question answered, a click
+# into an empty field while another refuses, NOTE covering the menu, END.
+# Not run here: e2e_atspi (AT-SPI is Linux's accessibility bus; Windows
+# programs speak UI Automation, which Wine does not bridge to it), e2e_dark (a
+# GTK theme, which a Windows program never reads), package_deb (the Debian
+# package) and the core-dump check (gcore dumps Linux processes). e2e_x11,
+# e2e_clipboard and e2e_frames have not been brought over yet.
+add_test(NAME windows_e2e_focus COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_focus.sh
+         $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
+set_tests_properties(windows_e2e_focus PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
