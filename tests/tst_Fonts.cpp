@@ -27,11 +27,15 @@ namespace {
 constexpr int kNumkey = 27;
 
 // The family the design font must resolve to: the first of its list that the
-// system has.
-QString ExpectedFamily() {
+// system has at that height.
+QString ExpectedFamily(int pixelSize = 13) {
     const QStringList installed = QFontDatabase::families();
-    for (const QString& family : DesignFontFamilies())
-        if (installed.contains(family, Qt::CaseInsensitive)) return family;
+    for (const QString& family : DesignFontFamilies()) {
+        if (!installed.contains(family, Qt::CaseInsensitive)) continue;
+        QFont alone(family);
+        alone.setPixelSize(pixelSize);
+        if (QFontInfo(alone).pixelSize() == pixelSize) return family;
+    }
     return {};
 }
 
@@ -43,9 +47,7 @@ QString Describe(const QWidget* widget) {
 // pixel size asked for. Sizes the design sets apart (COPY WEB at 11, the
 // NOTE memo fitted to its lines) keep their own, in the same family.
 QStringList WrongFonts(QWidget* top) {
-    const QString expected = ExpectedFamily();
     QStringList wrong;
-    if (expected.isEmpty()) return {"no family of the design font's list is installed: " + QFontDatabase::families().join(", ")};
     QList<QWidget*> widgets = top->findChildren<QWidget*>();
     widgets.prepend(top);
     for (QWidget* widget : widgets) {
@@ -53,6 +55,8 @@ QStringList WrongFonts(QWidget* top) {
         const QFontInfo resolved(widget->font());
         const bool ownSize = widget->objectName() == "ButtonCOPYWEB" || widget->objectName() == "Memo1";
         const int askedSize = ownSize ? widget->font().pixelSize() : 13;
+        const QString expected = ExpectedFamily(askedSize);
+        if (expected.isEmpty()) return {"no family of the design font's list is installed: " + QFontDatabase::families().join(", ")};
         if (resolved.family().compare(expected, Qt::CaseInsensitive) != 0 || widget->font().pixelSize() != askedSize ||
             resolved.pixelSize() != askedSize)
             wrong << QStringLiteral("%1: %2 at %3 px (asked %4 px), expected %5 at %6 px")

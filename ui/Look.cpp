@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -166,11 +167,19 @@ QStringList DesignFontFamilies() {
 }
 
 QFont DesignFont(int pixelSize) {
+    QStringList families = DesignFontFamilies();
     QFont font;
-    font.setFamilies(DesignFontFamilies());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
-    return font;
+    // Windows' MS Sans Serif is a bitmap face of a few heights (13 pixels
+    // among them, 11 not): where the face found lacks the height asked for,
+    // the next one of the list that has it draws the text.
+    for (;;) {
+        font.setFamilies(families);
+        const QFontInfo resolved(font);
+        if (resolved.pixelSize() == pixelSize || families.size() <= 1) return font;
+        if (families.removeAll(resolved.family()) == 0) return font;
+    }
 }
 
 void InstallLook() {

@@ -51,8 +51,8 @@ void InstallLook();
 // have. A family the system lacks is passed over; never left to the system's
 // guess, which may be a serif face.
 QStringList DesignFontFamilies();
-// The design font: the first of those families the system has, at the given
-// height in pixels (13 in the design).
+// The design font: the first of those families the system has at the given
+// height in pixels (13 in the design). Needs the application object.
 QFont DesignFont(int pixelSize = 13);
 
 // The design font and the fixed palette, for a window and all it holds.
