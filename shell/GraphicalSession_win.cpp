@@ -1,5 +1,6 @@
 #include "GraphicalSession.h"
 
+#include <QLatin1String>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,10 +11,16 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
-// A GUI program has no standard error anyone reads: what stops Qt before a
-// window can show (no platform plugin, no screen) goes into a box.
+// Qt boxes this one itself in a program without a console, just before it
+// stops with the same text.
+bool QtHasShownItsBox(const QString& message) {
+    return message.contains(QLatin1String("no Qt platform plugin could be initialized"));
+}
+
+// A GUI program has no standard error anyone reads: whatever else stops the
+// program before or while its window shows goes into a box.
 void ShowFatalInBox(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg) {
+    if (type == QtFatalMsg && !QtHasShownItsBox(message)) {
         const QString text = QStringLiteral("Korvane Riruz cannot show its window and has to end.\n\n") + message;
         MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()), L"KORVANE RIRUZ VERSION",
                     MB_OK | MB_ICONERROR | MB_SETFOREGROUND);

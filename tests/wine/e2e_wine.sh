@@ -56,13 +56,17 @@ expect_clipboard() {  # expect_clipboard TEXT WHAT
   fail "$2: the X clipboard holds '$(clipboard)', expected '$1'"
 }
 
-echo "A start that cannot show the window says so in a box"
-# No such platform: Qt stops before any window, as it would without a desktop.
+echo "A start that cannot show the window says so in one box"
+# No such platform: Qt stops before any window, as it would without a desktop,
+# and says why in a box named after the program.
 windows_start "$program" -platform nowhere >"$work/program.log" 2>&1 &
 program_pid=$!
-box=$(wine_window "^KORVANE RIRUZ VERSION$") || exit 1
+wine_window "^korvane-riruz$" >/dev/null || exit 1
 key Return
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program_pid" 2>/dev/null; then
+  fail "after OK the program still runs: a second box? $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' ' ')"
+fi
 wait "$program_pid"
 status=$?
 program_pid=""
