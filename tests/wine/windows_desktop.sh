@@ -38,9 +38,10 @@ windows_start() {
 windows_environment_of() { wine_env wine "$KVX_WINDOWS_DESKTOP" environment-of "$1" 2>/dev/null | tr -d '\r'; }
 
 # Names in a program's environment that no Windows desktop sets: Wine's own
-# (WINE*) are in every program Wine runs; Qt's (QT_*) and the tests' own
-# (KVX_TEST_*) only where a test sets them.
+# (WINE*) are in every program Wine runs, and its Direct3D layer sets VKD3D_*
+# inside the program as it loads; Qt's (QT_*) and the tests' own (KVX_TEST_*)
+# are there only where a test sets them.
 linux_only_names() {  # linux_only_names < ENVIRONMENT
-  cut -d= -f1 | grep -v '^$' | grep -viE '^(WINE|QT_|KVX_TEST_)' |
+  cut -d= -f1 | grep -v '^$' | grep -viE '^(WINE|VKD3D_|QT_|KVX_TEST_)' |
     grep -vixE 'ALLUSERSPROFILE|APPDATA|CLIENTNAME|CommonProgramFiles|CommonProgramFiles\(x86\)|CommonProgramW6432|COMPUTERNAME|ComSpec|DriverData|HOMEDRIVE|HOMEPATH|LOCALAPPDATA|LOGONSERVER|NUMBER_OF_PROCESSORS|OneDrive|OS|Path|PATHEXT|PROCESSOR_ARCHITECTURE|PROCESSOR_IDENTIFIER|PROCESSOR_LEVEL|PROCESSOR_REVISION|ProgramData|ProgramFiles|ProgramFiles\(x86\)|ProgramW6432|PROMPT|PSModulePath|PUBLIC|SESSIONNAME|SystemDrive|SystemRoot|TEMP|TMP|USERDOMAIN|USERDOMAIN_ROAMINGPROFILE|USERNAME|USERPROFILE|windir|winsysdir'
 }
