@@ -18,7 +18,7 @@ numkey=42
 
 # Design coordinates scale by 800/600 on this screen.
 click_at() {  # click_at WINDOW X Y, in the window's own pixels
-  xdotool mousemove --window "$1" "$2" $(( $3 + top )) click 1
+  xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.4
 }
 expect_no_window() {  # expect_no_window TITLE-PART WHAT
@@ -28,7 +28,6 @@ expect_no_window() {  # expect_no_window TITLE-PART WHAT
 
 start_program
 main=$(focus_window "Web site:") || exit 1
-top=$(client_top "$main") || exit 1
 
 echo "INPUT: a first record, so that the next opening asks a question"
 key Return

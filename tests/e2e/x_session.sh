@@ -85,19 +85,6 @@ start_program() {
   program_pid=$!
 }
 
-# client_top MAIN-WINDOW: how far below its X window's top the program's own
-# drawing starts. 0 for the Linux program (a window manager draws frames
-# outside the window); Wine, with no window manager, draws a Windows caption
-# inside the X window, so there it is the first row of the menu's teal.
-client_top() {
-  if [ "$windows_program" != 1 ]; then echo 0; return; fi
-  local row
-  row=$(import -window "$1" -crop 1x200+4+0 txt:- 2>/dev/null |
-        awk -F'[,:]' '/#008080/ { print $2; exit }')
-  [ -n "$row" ] || fail "no teal menu in the top 200 rows of the main window"
-  echo "$row"
-}
-
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 typ() { xdotool type --delay 40 "$1"; sleep 0.2; }
 
