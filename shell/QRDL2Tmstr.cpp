@@ -249,9 +249,7 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
     ButtonCOPYWEB =
         MakeHintedButton(GroupBox3, "ButtonCOPYWEB", "COPY WEB(F3)", "Click to copy Website to clipboard", {90, 25});
     PaintButtonText(ButtonCOPYWEB, kRed);
-    QFont small = ButtonCOPYWEB->font();
-    small.setPixelSize(11);
-    ButtonCOPYWEB->setFont(small);
+    ButtonCOPYWEB->setFont(DesignFont(11));
     ButtonLOGIN = MakeHintedButton(GroupBox3, "ButtonLOGIN", "LOGIN(F4)", "Click = copy LOGIN to clipboard", {70, 25});
     ButtonPASS = MakeHintedButton(GroupBox3, "ButtonPASS", "PASS(F5)", "Click = copy PASS to clipboard", {70, 25});
     BitBtn1 = MakeNamed<QToolButton>(GroupBox3, "BitBtn1");

@@ -1,9 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "GraphicalSession.h"
 #include "Look.h"
 #include "PMamend.h"
 #include "PMinput.h"
@@ -13,33 +11,9 @@
 #include "QRDL2Tmstr.h"
 #include "SessionEvents.h"
 
-namespace {
-
-bool HasPlatformChoice() { return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"); }
-
-// Wayland lets no program stack its own windows, which "move to top" and
-// "move to bottom" need; XWayland does.
-void PreferX11UnderWayland() {
-    if (!HasPlatformChoice() && qgetenv("XDG_SESSION_TYPE") == "wayland" && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
-bool HasDisplay() {
-    return HasPlatformChoice() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     kvx::DisableCoreDumps();  // before anything is deciphered: a crash must not write secrets to disk
-    PreferX11UnderWayland();
-    if (!HasDisplay()) {
-        std::fputs("Korvane Riruz is a desktop program and needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set).\n"
-                   "On a machine without a screen it can run inside xvfb-run.\n",
-                   stderr);
-        return 2;
-    }
+    if (!kvx::PrepareGraphicalSession()) return 2;
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("korvane-riruz");

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionGroupBox>
 #include <QToolButton>
 
@@ -330,6 +331,8 @@ private slots:
     void focusIsMarkedOnEveryGround_data();
     void focusIsMarkedOnEveryGround();
     void focusIsShownAtStart();
+    void scrollBarsKeepTheFixedColours_data();
+    void scrollBarsKeepTheFixedColours();
     void windowTitlesAreTheCaptions();
 };
 
@@ -443,6 +446,76 @@ void TestLook::focusIsShownAtStart() {
     QPushButton* inputButton = f.Button("ButtonINPUT");
     const QRect input(inputButton->mapTo(f.window.get(), QPoint(0, 0)), inputButton->size());
     VerifyFocusMark(MeasureFocusMark(focusMoved, atStart, input, kTeal.rgb()));
+}
+
+void TestLook::scrollBarsKeepTheFixedColours_data() {
+    QTest::addColumn<QString>("state");
+    for (const char* state : {"NOTE page", "CHECK list", "input list", "amend list"})
+        QTest::newRow(state) << QString(state);
+}
+
+// Each scroll bar's arrow buttons, as drawn: a light button (the fixed
+// palette's, whatever the desktop's or the ground's colours) whose arrow
+// stands out from it at 3:1 or better, as a control's graphics must.
+void TestLook::scrollBarsKeepTheFixedColours() {
+    QFETCH(QString, state);
+    QStringList failures;
+    int measured = 0;
+    const auto measure = [&](QWidget* window) {
+        for (QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+            if (!bar->isVisible() || bar->orientation() != Qt::Vertical) continue;
+            const QImage image = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const int side = bar->width();
+            for (const QRect button : {QRect(0, 0, side, side), QRect(0, bar->height() - side, side, side)}) {
+                QRegion inside(button.adjusted(2, 2, -2, -2));
+                std::vector<QRgb> pixels;
+                for (int y = inside.boundingRect().top(); y <= inside.boundingRect().bottom(); ++y) {
+                    const std::vector<QRgb> row = RowPixels(image, inside, y);
+                    pixels.insert(pixels.end(), row.begin(), row.end());
+                }
+                const QRgb ground = MostFrequent(pixels);
+                double arrow = 0;
+                for (QRgb pixel : pixels) arrow = std::max(arrow, Contrast(pixel, ground));
+                ++measured;
+                const QString figure = QString("%1 %2: button %3, arrow at %4:1")
+                                           .arg(state, bar->parentWidget()->parentWidget()->objectName(),
+                                                QColor(ground).name())
+                                           .arg(arrow, 0, 'f', 2);
+                qInfo().noquote() << figure;
+                if (arrow < 3.0 || Luminance(ground) < 0.6) failures << figure;
+            }
+        }
+    };
+    if (state == "NOTE page" || state == "CHECK list") {
+        WindowDriver<TFormQRDLmstr> f;
+        QVERIFY(f.Open(30, kNumkey));
+        if (state == "NOTE page") {
+            QTest::mouseClick(f.Child("Label1"), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(f.Child("ButtonCHECK"), Qt::LeftButton);
+            QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+            f.PressEnter();
+            f.PressEnter();
+        }
+        measure(f.window.get());
+    } else if (state == "input list") {
+        WindowDriver<TFormPMINPUT> f;
+        QVERIFY(f.Open(30, kNumkey));
+        QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+        f.shell.messages.answers.push_back(true);
+        f.PressEnter();
+        f.PressEnter();
+        measure(f.window.get());
+    } else {
+        WindowDriver<TFormPPAMEND> f;
+        QVERIFY(f.Open(30, kNumkey));
+        QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+        f.PressEnter();
+        f.PressEnter();
+        measure(f.window.get());
+    }
+    QVERIFY2(measured > 0, "no scroll bar shown");
+    QVERIFY2(failures.isEmpty(), qPrintable("\n" + failures.join('\n')));
 }
 
 // The title the window system gets is the caption alone: no application name

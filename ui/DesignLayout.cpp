@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMargins>
 #include <QRect>
 #include <QScreen>
@@ -112,6 +113,27 @@ const DesignLayout& AmendWindowLayout() {
     return layout;
 }
 
+namespace {
+
+// A label over the box it names is as tall as its font's lines; a face taller
+// than the design's 13 pixels would reach down onto the box, so such a label
+// rises until one clear row stays between them. With the design's font it
+// stays where the design puts it.
+void KeepLabelsClearOfTheirBoxes(QWidget* window) {
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        const QWidget* box = label->buddy();
+        if (!box || box->parentWidget() != label->parentWidget()) continue;
+        const QRect named = label->geometry();
+        const QRect boxRect = box->geometry();
+        const bool over = boxRect.top() > named.top() && boxRect.left() <= named.right() &&
+                          boxRect.right() >= named.left();
+        const int lowestClearTop = boxRect.top() - named.height() - 1;
+        if (over && named.top() > lowestClearTop) label->move(named.left(), lowestClearTop);
+    }
+}
+
+}  // namespace
+
 void PlaceControls(QWidget* window, const DesignLayout& layout, ScreenSize screen) {
     for (const DesignRect& row : layout) {
         auto* control = window->findChild<QWidget*>(QString::fromLatin1(row.control));
@@ -121,6 +143,7 @@ void PlaceControls(QWidget* window, const DesignLayout& layout, ScreenSize scree
                              Resolve(row.width, current.width(), screen),
                              Resolve(row.height, current.height(), screen));
     }
+    KeepLabelsClearOfTheirBoxes(window);
 }
 
 namespace {

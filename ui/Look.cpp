@@ -4,13 +4,14 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 
@@ -87,6 +88,17 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override {
+        // A scroll bar takes its colours from the fixed palette, not from the
+        // ground it stands on: on the teal menu or a dark desktop its arrows
+        // would take that ground's light text colour onto the light button.
+        if (control == CC_ScrollBar) {
+            if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+                QStyleOptionSlider fixed = *bar;
+                fixed.palette = FixedPalette();
+                QProxyStyle::drawComplexControl(control, &fixed, painter, widget);
+                return;
+            }
+        }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         if (control == CC_ToolButton && (option->state & State_HasFocus)) DrawFocusMark(painter, option->rect);
     }
@@ -148,17 +160,40 @@ QPalette FixedPalette() {
     return palette;
 }
 
+QStringList DesignFontFamilies() {
+    return {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+            QStringLiteral("DejaVu Sans"),   QStringLiteral("Liberation Sans"),      QStringLiteral("Noto Sans"),
+            QStringLiteral("FreeSans")};
+}
+
+QFont DesignFont(int pixelSize) {
+    QStringList families = DesignFontFamilies();
+    QFont font;
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    // Windows' MS Sans Serif is a bitmap face of a few heights (13 pixels
+    // among them, 11 not): where the face found lacks the height asked for,
+    // the next one of the list that has it draws the text.
+    for (;;) {
+        font.setFamilies(families);
+        const QFontInfo resolved(font);
+        if (resolved.pixelSize() == pixelSize || families.size() <= 1) return font;
+        if (families.removeAll(resolved.family()) == 0) return font;
+    }
+}
+
 void InstallLook() {
     // The style first: switching styles puts the application palette back.
     QApplication::setStyle(new DesignStyle);
     QApplication::setPalette(FixedPalette());
+    // Also drops the fonts the platform gives single kinds of widget (message
+    // box texts, tool tips, lists), so that boxes and hints, which stand
+    // outside the windows, get the design font too.
+    QApplication::setFont(DesignFont());
 }
 
 void ApplyDesignLook(QWidget* window) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    window->setFont(font);
+    window->setFont(DesignFont());
     window->setPalette(FixedPalette());
 }
 
@@ -213,10 +248,8 @@ QPixmap DrawLogo() {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(3, 3, 48, 48), 8, 8);  // a key's bow
     painter.drawLine(QPointF(51, 27), QPointF(70, 27));      // and its shaft
-    QFont font("Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = DesignFont(26);
     font.setBold(true);
-    font.setPixelSize(26);
     painter.setFont(font);
     painter.drawText(QRectF(3, 3, 48, 48), Qt::AlignCenter, "KR");
     font.setPixelSize(13);

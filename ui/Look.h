@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class QAbstractButton;
@@ -39,9 +41,19 @@ inline constexpr int kFocusMarkWidth = 2;
 QPalette FixedPalette();
 
 // The whole program's look, once the application exists: the fixed palette
-// (also for message boxes and hints), and a style of its own that no desktop
+// and the design font (also for message boxes and hints), and a style of its own that no desktop
 // setting replaces and that always marks the keyboard focus.
 void InstallLook();
+
+// The families the design font is looked for in, best first: the described
+// "MS Sans Serif" (every Windows has it; Wine's own fonts have it too), then
+// the Windows faces closest to it, then the sans-serif faces Linux desktops
+// have. A family the system lacks is passed over; never left to the system's
+// guess, which may be a serif face.
+QStringList DesignFontFamilies();
+// The design font: the first of those families the system has at the given
+// height in pixels (13 in the design). Needs the application object.
+QFont DesignFont(int pixelSize = 13);
 
 // The design font and the fixed palette, for a window and all it holds.
 void ApplyDesignLook(QWidget* window);

@@ -4,15 +4,16 @@
 # empty field while another refuses, a page that covers the menu, END while a
 # field holds a number that finds nothing.
 # Usage: e2e_focus.sh PROGRAM KVX_DUMP_RECORDS
+# PROGRAM is the Linux program, or the Windows one (.exe), which runs under
+# Wine; KVX_DUMP_RECORDS is the build machine's record reader either way.
 set -u
-program=$1
 records=$2
 
 source "$(dirname "$0")/x_session.sh"
 require_tools Xvfb xdotool
 
 KVX_SCREEN=1280x800x24 start_x_session
-folder="$work/data/KVX"
+use_program "$1"
 numkey=42
 
 # Design coordinates scale by 800/600 on this screen.
@@ -25,8 +26,7 @@ expect_no_window() {  # expect_no_window TITLE-PART WHAT
   if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then fail "$2"; fi
 }
 
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
+start_program
 main=$(focus_window "Web site:") || exit 1
 
 echo "INPUT: a first record, so that the next opening asks a question"

@@ -1,13 +1,17 @@
 # Sourced by the scripts that drive the program in a real X window: an X server
 # of their own (Xvfb), a work folder for everything the program writes, a
 # stand-in browser, and keystrokes through xdotool. Sets work, DISPLAY and the
-# XDG folders; cleans up on exit.
+# XDG folders; cleans up on exit. The same steps drive the Windows program
+# under Wine when the program is a .exe (use_program).
 
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
+windows_program=0
+window_wait=20
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ "$windows_program" = 1 ] && wine_env wineserver -k 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -51,13 +55,43 @@ STANDIN
   export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work" PATH="$work/bin:$PATH"
 }
 
+# use_program PROGRAM: the program the steps drive, and where its records are
+# (folder). A Windows program runs under Wine in a fresh prefix of the work
+# folder, started as a Windows desktop starts it (../wine/windows_desktop.sh),
+# its records in the prefix's %LOCALAPPDATA%\KVX. Call after start_x_session.
+use_program() {
+  program=$1
+  folder="$work/data/KVX"
+  case "$program" in *.exe) ;; *) return 0 ;; esac
+  windows_program=1
+  window_wait=120  # a first start in a fresh prefix on a busy machine is slow
+  export WINEPREFIX="$work/prefix"
+  source "$(dirname "${BASH_SOURCE[0]}")/../wine/windows_desktop.sh"
+  wine_env wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 5 "$work/wineboot.log")"
+  wine_env wineserver -w
+  local local_data
+  local_data=$(wine_env wine cmd /c echo "%LOCALAPPDATA%" 2>/dev/null | tr -d '\r')
+  folder=$(wine_env winepath -u "$local_data\\KVX" 2>/dev/null)
+  [ -n "$local_data" ] && [ -n "$folder" ] || fail "Wine names no LOCALAPPDATA folder"
+}
+
+# start_program [ARGUMENTS...]: the program in the background, its pid in program_pid.
+start_program() {
+  if [ "$windows_program" = 1 ]; then
+    windows_start "$program" "$@" >"$work/program.log" 2>&1 &
+  else
+    "$program" "$@" >"$work/program.log" 2>&1 &
+  fi
+  program_pid=$!
+}
+
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 typ() { xdotool type --delay 40 "$1"; sleep 0.2; }
 
 # focus_window TITLE-PART: waits for the window, gives it the keyboard, prints its id.
 focus_window() {
   local id
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
+  id=$(timeout "$window_wait" xdotool search --sync --onlyvisible --name "$1" | head -n 1)
   [ -n "$id" ] || fail "no window named like '$1'"
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   sleep 0.5

@@ -1,24 +1,48 @@
 # The unit tests as Windows programs under Wine, in a Wine prefix of the
-# build's own, headless with Qt's offscreen platform.
+# build's own, headless with Qt's offscreen platform. Every Windows program
+# starts through kvx_windows_desktop.exe, with the environment a Windows
+# desktop gives it (windows_desktop.sh).
 set(KVX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(KVX_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 
+add_executable(kvx_windows_desktop ${CMAKE_CURRENT_LIST_DIR}/kvx_windows_desktop.cpp)
+target_link_options(kvx_windows_desktop PRIVATE -municode)
+target_link_libraries(kvx_windows_desktop PRIVATE ntdll)
+set(KVX_WINDOWS_DESKTOP_ENV "KVX_WINDOWS_DESKTOP=$<TARGET_FILE:kvx_windows_desktop>")
+
 add_test(NAME wine_prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make_prefix.sh ${KVX_WINE_PREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+# A second prefix whose C:\windows\Fonts holds Wine's own fonts, as a Windows
+# user's holds the system's.
+set(KVX_WINE_FONTS_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix-fonts)
+add_test(NAME wine_prefix_fonts COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make_prefix.sh ${KVX_WINE_FONTS_PREFIX}
+         wine-fonts)
+set_tests_properties(wine_prefix_fonts PROPERTIES FIXTURES_SETUP wine_fonts TIMEOUT 300)
 
 # Statically linked tests name the platform plugins they run on.
 function(kvx_wine_test name)
   qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
   add_test(NAME ${name} COMMAND bash ${KVX_WINE_RUN} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED wine
-                       ENVIRONMENT "WINEPREFIX=${KVX_WINE_PREFIX}")
+                       ENVIRONMENT "WINEPREFIX=${KVX_WINE_PREFIX};${KVX_WINDOWS_DESKTOP_ENV}")
+endfunction()
+
+# A test that also runs on Windows' own platform, the one the program uses,
+# in an X server of its own at 800x600, in the bare prefix and in the one
+# with Wine's fonts; EXPECT is the family every window must resolve to there
+# (empty: any family of the program's list).
+function(kvx_wine_desktop_test name prefix fixture expect)
+  qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin Qt6::QWindowsIntegrationPlugin)
+  add_test(NAME ${name}_windows_${fixture} COMMAND bash ${KVX_WINE_RUN} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}_windows_${fixture} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED ${fixture}
+                       ENVIRONMENT "WINEPREFIX=${prefix};${KVX_WINDOWS_DESKTOP_ENV};KVX_QPA_PLATFORM=windows;KVX_TEST_EXPECT_FAMILY=${expect}")
 endfunction()
 
 # The installer people download, installed and uninstalled silently.
 add_test(NAME windows_installer COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/installer_test.sh ${KVX_SETUP_FILE}
          $<TARGET_FILE:korvane-riruz>)
 set_tests_properties(windows_installer PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine
-                     ENVIRONMENT "WINEPREFIX=${KVX_WINE_PREFIX}")
+                     ENVIRONMENT "WINEPREFIX=${KVX_WINE_PREFIX};${KVX_WINDOWS_DESKTOP_ENV}")
 
 # The program as a person meets it, on Wine's Windows platform in an X server
 # of its own, in a fresh Wine prefix; its record file is read back by the build
@@ -26,4 +50,19 @@ set_tests_properties(windows_installer PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED 
 set(KVX_HOST_DUMP_RECORDS "" CACHE FILEPATH "kvx_dump_records built for the build machine")
 add_test(NAME windows_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_wine.sh $<TARGET_FILE:korvane-riruz>
          ${KVX_HOST_DUMP_RECORDS})
-set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+
+# The Linux end-to-end steps, run as they are against the Windows program
+# under Wine (e2e/x_session.sh starts a .exe there, in a fresh prefix):
+# mouse and keyboard mixed on a bare X server, a question answered, a click
+# into an empty field while another refuses, NOTE covering the menu, END.
+# Not run here: e2e_atspi (AT-SPI is Linux's accessibility bus; Windows
+# programs speak UI Automation, which Wine does not bridge to it), e2e_dark (a
+# GTK theme, which a Windows program never reads), package_deb (the Debian
+# package) and the core-dump check (gcore dumps Linux processes). e2e_x11,
+# e2e_clipboard and e2e_frames have not been brought over yet.
+add_test(NAME windows_e2e_focus COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_focus.sh
+         $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
+set_tests_properties(windows_e2e_focus PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")

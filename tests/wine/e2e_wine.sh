@@ -26,15 +26,16 @@ setxkbmap -layout ca && setxkbmap -query | grep -qx 'layout: *ca' ||
 # The program runs on Wine's Windows platform, as on a desktop; nothing of
 # the offscreen settings the unit tests use may reach it.
 unset WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k 2>/dev/null; cleanup' EXIT
+export WINEPREFIX="$work/prefix"
+source "$(dirname "$0")/windows_desktop.sh"
+trap 'wine_env wineserver -k 2>/dev/null; cleanup' EXIT
 numkey=42
 
 echo "A fresh Wine prefix"
-wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 5 "$work/wineboot.log")"
-wineserver -w
-local_data=$(wine cmd /c echo "%LOCALAPPDATA%" 2>/dev/null | tr -d '\r')
-folder=$(winepath -u "$local_data\\KVX" 2>/dev/null)
+wine_env wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 5 "$work/wineboot.log")"
+wine_env wineserver -w
+local_data=$(wine_env wine cmd /c echo "%LOCALAPPDATA%" 2>/dev/null | tr -d '\r')
+folder=$(wine_env winepath -u "$local_data\\KVX" 2>/dev/null)
 [ -n "$local_data" ] && [ -n "$folder" ] || fail "Wine names no LOCALAPPDATA folder"
 [ ! -e "$folder" ] || fail "the fresh prefix already has $folder"
 
@@ -55,13 +56,38 @@ expect_clipboard() {  # expect_clipboard TEXT WHAT
   fail "$2: the X clipboard holds '$(clipboard)', expected '$1'"
 }
 
-echo "First start: the data folder and the record file are made"
-wine "$program" >"$work/program.log" 2>&1 &
+echo "A start that cannot show the window says so in one box"
+# No such platform: Qt stops before any window, as it would without a desktop,
+# and says why in a box named after the program.
+windows_start "$program" -platform nowhere >"$work/program.log" 2>&1 &
+program_pid=$!
+wine_window "^korvane-riruz$" >/dev/null || exit 1
+key Return
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program_pid" 2>/dev/null; then
+  fail "after OK the program still runs: a second box? $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' ' ')"
+fi
+wait "$program_pid"
+status=$?
+program_pid=""
+[ "$status" -ne 0 ] || fail "the program that could not show its window ended with exit code 0"
+
+echo "First start, with a Windows desktop's environment: the data folder and the record file are made"
+windows_start "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 main=$(wine_window "Web site:") || exit 1
 [ "$(xdotool getwindowname "$main")" = "KORVANE RIRUZ VERSION 2.0        (Web site: www.korvane-riruz.example)" ] ||
   fail "the main window is named '$(xdotool getwindowname "$main")'"
 [ -f "$folder/QRDB.txt" ] || fail "the record file was not created in $local_data\\KVX"
+# What the running program's environment holds, read from its memory: what a
+# Windows desktop gives, and Wine's own variables; nothing of the X session
+# Wine draws on.
+windows_environment_of korvane-riruz.exe >"$work/environment"
+grep -q '^LOCALAPPDATA=' "$work/environment" || fail "the program's environment could not be read: $(cat "$work/environment")"
+! grep -qiE '^(DISPLAY|WAYLAND_DISPLAY|XDG_[A-Z_]*)=' "$work/environment" ||
+  fail "the program's environment holds $(grep -iE '^(DISPLAY|WAYLAND_DISPLAY|XDG_)' "$work/environment" | tr '\n' ' ')"
+unexpected=$(linux_only_names <"$work/environment" | tr '\n' ' ')
+[ -z "$unexpected" ] || fail "the program's environment holds variables no Windows sets: $unexpected"
 
 echo "INPUT: two records, one website with a letter outside ASCII"
 key Return

@@ -8,13 +8,13 @@ set -euo pipefail
 setup=$1
 program=$2
 : "${WINEPREFIX:?the Wine prefix to run in}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$(dirname "$0")/windows_desktop.sh"
 unset DISPLAY WAYLAND_DISPLAY
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$setup" ] || fail "no installer at $setup (tools/build-windows.sh makes it)"
 
-windows_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+windows_folder() { wine_env winepath -u "$(wine_env wine cmd /c echo "%$1%" | tr -d '\r')"; }
 local_data=$(windows_folder LOCALAPPDATA)
 roaming=$(windows_folder APPDATA)
 installed="$local_data/Programs/Korvane Riruz"
@@ -31,20 +31,29 @@ kept=$(mktemp -d)
 trap 'rm -rf "$kept"' EXIT
 cp -p "$records"/* "$kept/"
 
-wine "$setup" /S
-wineserver -w
+windows_start "$setup" /S
+wine_env wineserver -w
 cmp "$program" "$installed/korvane-riruz.exe" || fail "the installed program is not the one built"
 [ -f "$installed/README.txt" ] || fail "no README.txt installed"
 [ -f "$installed/Uninstall.exe" ] || fail "no uninstaller installed"
 [ -f "$shortcut" ] || fail "no Start-menu entry at $shortcut"
-wine reg query "$key" /v UninstallString >/dev/null || fail "no entry in the user's installed apps"
+wine_env wine reg query "$key" /v UninstallString >/dev/null || fail "no entry in the user's installed apps"
 echo "installed into $installed, Start-menu entry in place"
 
-wine "$installed/Uninstall.exe" /S
+# The size "Installed apps" shows, in KB: what the program's folder holds.
+size=$(wine_env wine reg query "$key" /v EstimatedSize | tr -d '\r' | awk '$1 == "EstimatedSize" { print $2 " " $3 }')
+[ "${size%% *}" = REG_DWORD ] || fail "the installed-apps entry has no EstimatedSize of type REG_DWORD: '$size'"
+stated=$(( ${size#* } ))
+measured=$(find "$installed" -type f -printf '%s\n' | awk '{ bytes += $1 } END { print int(bytes / 1024) }')
+[ "$stated" -gt 1000 ] && [ $(( stated - measured )) -ge -1 ] && [ $(( stated - measured )) -le 1 ] ||
+  fail "the installed-apps entry states $stated KB; the program's folder holds $measured KB"
+echo "installed-apps entry: $stated KB, as the folder holds"
+
+windows_start "$installed/Uninstall.exe" /S
 # The uninstaller runs on from a copy of itself in the temporary folder.
-wineserver -w
+wine_env wineserver -w
 [ ! -e "$installed" ] || fail "the program's folder is still there: $(ls -A "$installed")"
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is still there"
-if wine reg query "$key" >/dev/null 2>&1; then fail "the installed-apps entry is still there"; fi
+if wine_env wine reg query "$key" >/dev/null 2>&1; then fail "the installed-apps entry is still there"; fi
 diff -r "$kept" "$records" || fail "the records folder changed"
 echo "uninstalled; the records folder stayed as it was"
