@@ -112,6 +112,7 @@ private slots:
     void focusOnAControlJustCoveredMovesOn();
     void textIsSelectedWhenFocusComesByKeyOrProgram_data();
     void textIsSelectedWhenFocusComesByKeyOrProgram();
+    void exitControlActsWhateverTheRuleSays_data();
     void exitControlActsWhateverTheRuleSays();
     void clickOnAControlTheRuleHidesDoesNothing_data();
     void clickOnAControlTheRuleHidesDoesNothing();
@@ -402,19 +403,49 @@ void TestFormBehaviour::textIsSelectedWhenFocusComesByKeyOrProgram() {
     }
 }
 
+// However the click arrives: a quick one, or a slow one whose press and
+// release are apart while the event loop runs (the focus change, the rule's
+// timers and any repair all get their turn in between), through the window as
+// the platform delivers it (the focus moves before the press) or straight to
+// the control; from a field whose rule keeps the user or sends them elsewhere.
+void TestFormBehaviour::exitControlActsWhateverTheRuleSays_data() {
+    QTest::addColumn<bool>("throughWindow");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("sendsElsewhere");
+    QTest::newRow("quick click from the window system") << true << 0 << false;
+    QTest::newRow("slow click from the window system") << true << 150 << false;
+    QTest::newRow("slow click, rule sends elsewhere") << true << 150 << true;
+    QTest::newRow("quick click sent to the control") << false << 0 << false;
+    QTest::newRow("slow click sent to the control") << false << 150 << true;
+}
+
 void TestFormBehaviour::exitControlActsWhateverTheRuleSays() {
+    QFETCH(bool, throughWindow);
+    QFETCH(int, holdMs);
+    QFETCH(bool, sendsElsewhere);
     Form form;
     QVERIFY(form.Ready());
-    form.verdict = FieldExit::StayInField();
+    form.verdict = sendsElsewhere ? FieldExit::FocusOn(form.other) : FieldExit::StayInField();
     form.ruled->setFocus();
+    QTest::keyClicks(form.ruled, "abc");
     form.ruleRuns = 0;
-    form.RealClick(form.exit);
+    QWindow* window = form.window.windowHandle();
+    const QPoint inWindow = form.exit->mapTo(&form.window, form.exit->rect().center());
+    const QPoint inExit = form.exit->rect().center();
+    if (throughWindow)
+        QTest::mousePress(window, Qt::LeftButton, {}, inWindow);
+    else
+        QTest::mousePress(form.exit, Qt::LeftButton, {}, inExit);
+    QTest::qWait(holdMs);
+    QVERIFY(form.exit->isDown());
+    if (throughWindow)
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+    else
+        QTest::mouseRelease(form.exit, Qt::LeftButton, {}, inExit);
     QTRY_COMPARE(form.exitClicks, 1);
     QCOMPARE(form.ruleRuns, 0);
-    form.ruled->setFocus();
-    QTest::mouseClick(form.exit, Qt::LeftButton);
-    QCOMPARE(form.exitClicks, 2);
-    QCOMPARE(form.ruleRuns, 0);
+    QTest::qWait(20);  // nothing left in the event loop takes the focus back to the field
+    QCOMPARE(QApplication::focusWidget(), form.exit);
 }
 
 // Leaving a field may hide the very button that was clicked (the arrow rule

@@ -25,6 +25,13 @@ expect_no_window() {  # expect_no_window TITLE-PART WHAT
   sleep 1
   if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then fail "$2"; fi
 }
+# A window the program has closed can stay on the screen a while: without a
+# window manager, Wine takes the X window away about 2 s after the Windows
+# program hid it. The click that closed it is the only one sent.
+expect_window_gone() {  # expect_window_gone TITLE-PART WHAT
+  for _ in $(seq 50); do xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
+  fail "$2"
+}
 
 start_program
 main=$(focus_window "Web site:") || exit 1
@@ -69,7 +76,16 @@ amend=$(focus_window "AMEND DATA WITH NUMKEY")
 typ "$numkey"; key Return Return
 typ "abc"
 click_at "$amend" 930 650   # END
-expect_no_window "AMEND DATA WITH NUMKEY" "END did not leave the amend window"
+expect_window_gone "AMEND DATA WITH NUMKEY" "END did not leave the amend window"
+
+echo "AMEND: a slow click on END leaves too"
+focus_window "Web site:" >/dev/null
+click_at "$main" 470 230    # AMEND
+amend=$(focus_window "AMEND DATA WITH NUMKEY")
+typ "$numkey"; key Return Return
+typ "abc"
+xdotool mousemove --window "$amend" 930 650 mousedown 1 sleep 0.15 mouseup 1
+expect_window_gone "AMEND DATA WITH NUMKEY" "a slow click on END did not leave the amend window"
 
 focus_window "Web site:" >/dev/null
 end_with_f7
