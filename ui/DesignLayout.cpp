@@ -162,9 +162,12 @@ void ApplyOuterGeometry(QWidget* window, const QRect& outer, const QMargins& fra
 // mapped, so the first geometry given to a new window is its client area's;
 // and while it maps a window it may still place it by its own rules. This
 // keeps the outer rectangle asked for and gives it again once the frame is
-// known or changes, and, for a short while after each request, when the
-// window manager put the window elsewhere. Later moves and resizes (the
-// user's) stand, and a bounded number of corrections means no resize loop.
+// known or changes, and, for a short while after the window is first on
+// screen, when the window manager put the window elsewhere. Until then only
+// the toolkit moves it (a dialog centres itself on its parent), so those
+// corrections spend neither the time nor the budget meant for the window
+// manager, however late a busy machine lets it map the window. Later moves
+// and resizes (the user's) stand, and bounded corrections mean no resize loop.
 class OuterGeometryKeeper : public QObject {
 public:
     explicit OuterGeometryKeeper(QWidget* window) : QObject(window), window_(window) {
@@ -174,8 +177,12 @@ public:
     void Apply(const QRect& outer) {
         wanted_ = outer;
         assumed_ = FrameMargins(window_);
-        corrections_ = 0;
-        sinceRequest_.start();
+        QWindow* handle = window_->windowHandle();
+        if (handle) handle->installEventFilter(this);  // a second install only moves it to the front
+        const bool onScreen = handle && handle->isExposed();
+        onScreenSinceRequest_ = onScreen;
+        correctionsBeforeOnScreen_ = 0;
+        StartSettling();
         ApplyOuterGeometry(window_, wanted_, assumed_);
     }
 
@@ -184,12 +191,28 @@ protected:
         const QEvent::Type type = event->type();
         if (watched == window_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
             KeepWanted();
+        else if (watched == window_->windowHandle() && type == QEvent::Expose)
+            NoteOnScreen();
         return false;
     }
 
 private:
     static constexpr int kMaxCorrections = 3;
+    static constexpr int kMaxCorrectionsBeforeOnScreen = 10;
     static constexpr qint64 kSettleMilliseconds = 2000;
+
+    void StartSettling() {
+        corrections_ = 0;
+        sinceRequest_.start();
+    }
+
+    void NoteOnScreen() {
+        const QWindow* handle = window_->windowHandle();
+        if (onScreenSinceRequest_ || !handle || !handle->isExposed()) return;
+        onScreenSinceRequest_ = true;
+        StartSettling();
+        KeepWanted();
+    }
 
     void KeepWanted() {
         if (window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
@@ -199,9 +222,16 @@ private:
             ApplyOuterGeometry(window_, wanted_, assumed_);
             return;
         }
+        if (!window_->isVisible() || window_->frameGeometry() == wanted_) return;
+        if (!onScreenSinceRequest_) {
+            if (correctionsBeforeOnScreen_ < kMaxCorrectionsBeforeOnScreen) {
+                ++correctionsBeforeOnScreen_;
+                ApplyOuterGeometry(window_, wanted_, assumed_);
+            }
+            return;
+        }
         const bool settling = sinceRequest_.isValid() && sinceRequest_.elapsed() < kSettleMilliseconds;
-        if (settling && corrections_ < kMaxCorrections && window_->isVisible() &&
-            window_->frameGeometry() != wanted_) {
+        if (settling && corrections_ < kMaxCorrections) {
             ++corrections_;
             ApplyOuterGeometry(window_, wanted_, assumed_);
         }
@@ -210,6 +240,8 @@ private:
     QWidget* window_;
     QRect wanted_;
     QMargins assumed_;
+    bool onScreenSinceRequest_ = false;
+    int correctionsBeforeOnScreen_ = 0;
     int corrections_ = 0;
     QElapsedTimer sinceRequest_;
 };
