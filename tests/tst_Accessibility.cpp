@@ -86,6 +86,8 @@ void TestAccessibility::everyFocusableControlHasItsOwnName() {
     QFETCH(QString, window);
     TestShell shell;
     PPData1 data;
+    // The input and amend windows read the record file as they open, and close when there is none.
+    QVERIFY(!EnsureDataFolder(shell.context.dataFolder));
     std::unique_ptr<QWidget> shown;
     if (window == "main") shown = std::make_unique<TFormQRDLmstr>(data, shell.context);
     if (window == "input") shown = std::make_unique<TFormPMINPUT>(data, shell.context);

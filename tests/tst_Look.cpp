@@ -524,7 +524,7 @@ void TestLook::windowTitlesAreTheCaptions() {
     WindowDriver<TFormQRDLmstr> main;
     WindowDriver<TFormPMINPUT> input;
     WindowDriver<TFormPPAMEND> amend;
-    QVERIFY(main.Open(1, kNumkey) && input.OpenWindow() && amend.OpenWindow());
+    QVERIFY(main.Open(1, kNumkey) && input.Open(0, kNumkey) && amend.Open(1, kNumkey));
     QCOMPARE(main.window->windowHandle()->title(),
              QString("KORVANE RIRUZ VERSION 2.0        (Web site: www.korvane-riruz.example)"));
     QCOMPARE(input.window->windowHandle()->title(),
