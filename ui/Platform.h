@@ -11,6 +11,7 @@
 
 #include "FileOps.h"
 
+class QMimeData;
 class QWidget;
 
 namespace kvx {
@@ -64,6 +65,9 @@ struct ShellContext {
     // How long a copied login or password stays on the clipboard before "end"
     // replaces it; tests shorten it.
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
+    // How long a key's release waits for a press that would make it half of
+    // a repeat; empty for the windows' own. Tests shorten it.
+    std::optional<std::chrono::milliseconds> keyReleaseGrace{};
 };
 
 // $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX; %LOCALAPPDATA%\KVX on Windows.
@@ -74,8 +78,9 @@ std::filesystem::path DefaultDataFolder();
 // Windows' clipboard history, cloud clipboard and monitor formats). With a lifetime,
 // "end" replaces the text when the lifetime is over, unless the clipboard
 // holds something newer by then (a copy made elsewhere, or a newer copy of
-// this program's, which has a lifetime of its own).
-void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime = std::nullopt);
+// this program's, which has a lifetime of its own). Returns the copy, which
+// the clipboard owns and deletes once anything replaces it.
+QMimeData* CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime = std::nullopt);
 
 // True while the clipboard holds a text from this program: its own last copy,
 // or one the user copied from one of its boxes.
