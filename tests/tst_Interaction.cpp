@@ -623,8 +623,9 @@ public:
         for (const char* stacking : {"ButtonTOTOP", "ButtonTOBOTTOM"})
             if (auto* button = session_.Child<QAbstractButton>(stacking))
                 QObject::connect(button, &QAbstractButton::clicked, [this] { ++flips_; });
-        if (auto* serial = session_.Child<QLineEdit>("MaskEditSERIAL"))
-            QObject::connect(serial, &QLineEdit::textChanged, [this] { ++steps_; });
+        // Each record shown puts its website into the yellow box.
+        if (auto* website = session_.Child<QLineEdit>("Edit1"))
+            QObject::connect(website, &QLineEdit::textChanged, [this] { ++steps_; });
     }
 
 private:
@@ -640,8 +641,7 @@ private:
         if (launches > 1) return QString("the browser opened %1 times%2").arg(launches).arg(what);
         if (copies_ > (copyWeb ? 2 : 1)) return QString("%1 clipboard copies%2").arg(copies_).arg(what);
         if (flips_ > 1) return QString("%1 stacking flips%2").arg(flips_).arg(what);
-        const bool typing = action.kind == Action::Type || action.kind == Action::Fill;
-        if (!typing && steps_ > 1) return QString("%1 record steps%2").arg(steps_).arg(what);
+        if (steps_ > 1) return QString("%1 record steps%2").arg(steps_).arg(what);
         return {};
     }
 

@@ -249,15 +249,20 @@ private slots:
     void noTypedSecretOutlivesItsWindows();
 };
 
-// The two ways the user leaves the copies: EXIT of the CHECK panel, and the
-// end of the program from the INTERNET panel, after which main's windows and
-// working values are gone. EXIT leaves the INTERNET panel open on its chosen
-// record, whose texts it keeps on purpose; so there the panel is on a second
-// record, and what must be gone is the first's, both as stored and as amended.
+// The ways the user leaves the copies: EXIT of the CHECK panel, the end of
+// the program from the INTERNET panel (after which main's windows and working
+// values are gone), and each way the chosen record is dropped: CLOSE(F6) in
+// the panel, F6 from the menu after EXIT, NEXT(F1). EXIT alone leaves the
+// INTERNET panel open on its chosen record, whose texts it keeps on purpose;
+// so there the panel is on a second record, and what must be gone is the
+// first's, both as stored and as amended.
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows_data() {
-    QTest::addColumn<bool>("endProgram");
-    QTest::newRow("EXIT, the panel on another record") << false;
-    QTest::newRow("END(F7), then the program's end") << true;
+    QTest::addColumn<QString>("way");
+    QTest::newRow("EXIT, the panel on another record") << "EXIT";
+    QTest::newRow("END(F7), then the program's end") << "F7";
+    QTest::newRow("F6 in the panel, then EXIT") << "F6 in the panel";
+    QTest::newRow("EXIT, then F6 from the menu") << "F6 from the menu";
+    QTest::newRow("F1 in the panel, the copy's end, then EXIT") << "F1";
 }
 
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
@@ -267,20 +272,31 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     QVERIFY(dumps.isValid());
 
     auto session = std::make_unique<Session>();
-    QFETCH(bool, endProgram);
+    QFETCH(QString, way);
+    const bool endProgram = way == "F7";
+    const bool otherRecord = way == "EXIT";
+    session->context.secretCopyLifetime = std::chrono::milliseconds(way == "F1" ? 100 : 30000);
     QVERIFY(session->Open());
     session->StoreRecord();
     QCOMPARE(session->boxes, QStringList{"Login is :"});  // what DECRYPT showed
-    if (!endProgram) QVERIFY(session->AppendOtherRecord());
+    if (otherRecord) QVERIFY(session->AppendOtherRecord());
     session->AmendRecord();
     QCOMPARE(session->boxes.size(), 1);
-    QVERIFY(session->FileHoldsAmendedRecord(endProgram ? 1 : 2));
-    session->CopyLoginAndPassword(endProgram ? 1 : 2);
-    const QString keptPassword = endProgram ? QString("end") : QString::fromLatin1(Revealed(kOtherPassword));
+    QVERIFY(session->FileHoldsAmendedRecord(otherRecord ? 2 : 1));
+    session->CopyLoginAndPassword(otherRecord ? 2 : 1);
+    const QString keptPassword = otherRecord ? QString::fromLatin1(Revealed(kOtherPassword)) : QString("end");
     if (endProgram) {
         QTest::keyClick(Focused(*session->window), Qt::Key_F7);
         session.reset();  // as main's window and working values go when its loop returns
+    } else if (way == "F6 from the menu") {
+        session->Click("ButtonCHECKEXIT");
+        QTest::keyClick(Focused(*session->window), Qt::Key_F6);
     } else {
+        if (way == "F6 in the panel") QTest::keyClick(Focused(*session->window), Qt::Key_F6);
+        if (way == "F1") {
+            QTest::keyClick(Focused(*session->window), Qt::Key_F1);
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("end"));  // the copy's lifetime ran out
+        }
         session->Click("ButtonCHECKEXIT");
     }
 
@@ -321,7 +337,7 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     WipeString(canaryBytes);
     // END(F7) ended the copy; EXIT left the panel's as it was.
     QCOMPARE(QGuiApplication::clipboard()->text(), keptPassword);
-    if (!endProgram) {
+    if (otherRecord) {
         QVERIFY(!session->Child("GroupBox3")->isHidden());  // the next CHECK shows it again
         QCOMPARE(session->Child<QLineEdit>("Edit2")->text(), QString::fromLatin1(Revealed(kOtherLogin)));
     }
