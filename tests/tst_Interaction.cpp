@@ -587,6 +587,7 @@ public:
         pressedCovered_.clear();
         const bool mayEnd = EndsTheWindow(session_, action);
         const qsizetype launchesBefore = session_.shell.browser.opened.size();
+        const QString clicked = action.kind == Action::Click ? ControlAt(session_.Window(), action.point)->objectName() : QString();
         copies_ = flips_ = steps_ = 0;
 
         Perform(session_, action);
@@ -596,7 +597,7 @@ public:
         if (focusChanges > 8) return QString("%1 focus changes after one step").arg(focusChanges);
         if (const int more = Settle(); more != 0) return QString("the focus keeps moving (%1 changes)").arg(more);
         if (!pressedCovered_.isEmpty()) return "a control the user could not see acted: " + pressedCovered_;
-        if (QString fault = CheckOneEffect(action, focusBefore, session_.shell.browser.opened.size() - launchesBefore);
+        if (QString fault = CheckOneEffect(action, focusBefore, clicked, session_.shell.browser.opened.size() - launchesBefore);
             !fault.isEmpty())
             return fault;
         if (QString fault = CheckArrowsKeepTheFocus(action, focusBefore); !fault.isEmpty()) return fault;
@@ -632,12 +633,12 @@ private:
     // One user action makes at most one outside effect of each kind: a
     // browser launch, a clipboard copy (COPY WEB copies its website twice, as
     // described), a stacking flip, a record step. A held key is one action.
-    QString CheckOneEffect(const Action& action, QWidget* focusBefore, qsizetype launches) const {
+    QString CheckOneEffect(const Action& action, QWidget* focusBefore, const QString& clicked, qsizetype launches) const {
         if (action.kind == Action::Paste) return {};  // the test itself fills the clipboard
         const auto named = [](const QWidget* widget, const char* name) { return widget && widget->objectName() == name; };
         const bool copyWeb = (action.kind != Action::Click && (action.key == Qt::Key_F3 || named(focusBefore, "ButtonCOPYWEB"))) ||
-                             (action.kind == Action::Click && named(ControlAt(session_.Window(), action.point), "ButtonCOPYWEB"));
-        const QString what = " on " + action.Describe();
+                             clicked == "ButtonCOPYWEB";
+        const QString what = " on " + action.Describe() + (clicked.isEmpty() ? QString() : " (" + clicked + ")");
         if (launches > 1) return QString("the browser opened %1 times%2").arg(launches).arg(what);
         if (copies_ > (copyWeb ? 2 : 1)) return QString("%1 clipboard copies%2").arg(copies_).arg(what);
         if (flips_ > 1) return QString("%1 stacking flips%2").arg(flips_).arg(what);
