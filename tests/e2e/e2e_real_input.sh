@@ -41,8 +41,9 @@ expect_clipboard() {  # expect_clipboard TEXT WHAT
   fail "$2: the clipboard holds '$(clipboard)', expected '$1'"
 }
 opened_count() { [ -f "$work/opened" ] && wc -l <"$work/opened" || echo 0; }
-expect_opened() {  # expect_opened COUNT WHAT
-  sleep 1
+expect_opened() {  # expect_opened COUNT WHAT: that many, and none more a while later
+  for _ in $(seq 100); do [ "$(opened_count)" -ge "$1" ] && break; sleep 0.1; done
+  sleep 1.5
   [ "$(opened_count)" -eq "$1" ] ||
     fail "$2: the browser was started $(opened_count) times in all, expected $1 ($(tr '\n' ' ' <"$work/opened" 2>/dev/null))"
 }
@@ -102,7 +103,7 @@ key Return                  # INTERNET
 xdotool mousemove --window "$main" 903 689 mousedown 1
 sleep 0.15
 xdotool mouseup 1
-sleep 0.8
+for _ in $(seq 25); do [ "$(pixel "$main" 5 700)" = 008080 ] && break; sleep 0.2; done
 [ "$(pixel "$main" 5 700)" = 008080 ] || fail "the slow click on EXIT's strip did not leave the CHECK panel"
 
 echo "CHECK again: the panel comes back; Up held for 1.5 s"

@@ -23,8 +23,12 @@ namespace kvx::testing {
 // send a repeat's release and press together, so a short one serves.
 inline constexpr std::chrono::milliseconds kTestReleaseGrace{2};
 
-// Lets the last release of a key reach the windows once its wait is over.
-inline void LetReleaseThrough() { QTest::qWait(int(kTestReleaseGrace.count()) * 10); }
+// Lets the last release of a key reach the windows once its wait is over:
+// after the pause the wait is due, and the events then handed out include it.
+inline void LetReleaseThrough() {
+    QTest::qWait(int(kTestReleaseGrace.count()) * 10);
+    QCoreApplication::processEvents();
+}
 
 // The forms in which a real X server sends a held key: with detectable
 // repeat, presses alone and one release at the end; without it, a release and
