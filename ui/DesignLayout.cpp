@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QRect>
@@ -142,10 +143,18 @@ void ApplyOuterGeometry(QWidget* window, const QRect& outer, const QMargins& fra
 // known or changes, and, for a short while after each request, when the
 // window manager put the window elsewhere. Later moves and resizes (the
 // user's) stand, and a bounded number of corrections means no resize loop.
+// The frame may become known without any move or resize of the window (the
+// window manager sets its extents after it has placed the window), so the
+// frame is also looked at now and then while the window settles.
 class OuterGeometryKeeper : public QObject {
 public:
     explicit OuterGeometryKeeper(QWidget* window) : QObject(window), window_(window) {
         window->installEventFilter(this);
+        settleTimer_.setInterval(kSettleCheckMilliseconds);
+        connect(&settleTimer_, &QTimer::timeout, this, [this] {
+            if (sinceRequest_.elapsed() >= kSettleMilliseconds) settleTimer_.stop();
+            KeepWanted();
+        });
     }
 
     void Apply(const QRect& outer) {
@@ -153,6 +162,7 @@ public:
         assumed_ = FrameMargins(window_);
         corrections_ = 0;
         sinceRequest_.start();
+        settleTimer_.start();
         ApplyOuterGeometry(window_, wanted_, assumed_);
     }
 
@@ -167,6 +177,7 @@ protected:
 private:
     static constexpr int kMaxCorrections = 3;
     static constexpr qint64 kSettleMilliseconds = 2000;
+    static constexpr int kSettleCheckMilliseconds = 100;
 
     void KeepWanted() {
         if (window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
@@ -189,6 +200,7 @@ private:
     QMargins assumed_;
     int corrections_ = 0;
     QElapsedTimer sinceRequest_;
+    QTimer settleTimer_;
 };
 
 }  // namespace
