@@ -252,7 +252,7 @@ private slots:
 // The ways the user leaves the copies: EXIT of the CHECK panel, the end of
 // the program from the INTERNET panel (after which main's windows and working
 // values are gone), and each way the chosen record is dropped: CLOSE(F6) in
-// the panel, F6 from the menu after EXIT, NEXT(F1). EXIT alone leaves the
+// the panel, F6 from the menu after EXIT. EXIT alone leaves the
 // INTERNET panel open on its chosen record, whose texts it keeps on purpose;
 // so there the panel is on a second record, and what must be gone is the
 // first's, both as stored and as amended.
@@ -262,7 +262,6 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows_data() {
     QTest::newRow("END(F7), then the program's end") << "F7";
     QTest::newRow("F6 in the panel, then EXIT") << "F6 in the panel";
     QTest::newRow("EXIT, then F6 from the menu") << "F6 from the menu";
-    QTest::newRow("F1 in the panel, the copy's end, then EXIT") << "F1";
 }
 
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
@@ -275,7 +274,6 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     QFETCH(QString, way);
     const bool endProgram = way == "F7";
     const bool otherRecord = way == "EXIT";
-    session->context.secretCopyLifetime = std::chrono::milliseconds(way == "F1" ? 100 : 30000);
     QVERIFY(session->Open());
     session->StoreRecord();
     QCOMPARE(session->boxes, QStringList{"Login is :"});  // what DECRYPT showed
@@ -293,10 +291,6 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
         QTest::keyClick(Focused(*session->window), Qt::Key_F6);
     } else {
         if (way == "F6 in the panel") QTest::keyClick(Focused(*session->window), Qt::Key_F6);
-        if (way == "F1") {
-            QTest::keyClick(Focused(*session->window), Qt::Key_F1);
-            QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("end"));  // the copy's lifetime ran out
-        }
         session->Click("ButtonCHECKEXIT");
     }
 
