@@ -25,8 +25,10 @@ inline constexpr std::chrono::milliseconds kTestReleaseGrace{2};
 
 // Lets the last release of a key reach the windows once its wait is over:
 // after the pause the wait is due, and the events then handed out include it.
+// Windows fires timers on its clock tick (about 16 ms), so the pause is a
+// few ticks long.
 inline void LetReleaseThrough() {
-    QTest::qWait(int(kTestReleaseGrace.count()) * 10);
+    QTest::qWait(50);
     QCoreApplication::processEvents();
 }
 
