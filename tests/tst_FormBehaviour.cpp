@@ -124,6 +124,8 @@ private slots:
     void rulesWorkWhenThePlatformThinksNoWindowActive();
     void heldKeyIsPreviewedOnce_data();
     void heldKeyIsPreviewedOnce();
+    void releaseHeldBackNeverActsInsideTheWindowsGoingAway_data();
+    void releaseHeldBackNeverActsInsideTheWindowsGoingAway();
     void heldKeyActsOnceOnEveryPath_data();
     void heldKeyActsOnceOnEveryPath();
     void arrowsNeverMoveTheFocusBetweenButtons_data();
@@ -522,6 +524,40 @@ void TestFormBehaviour::heldKeyIsPreviewedOnce() {
         QCoreApplication::sendEvent(form.plain, &key);
     }
     QCOMPARE(form.keysDown.size(), acts);
+}
+
+// A window that closes or is destroyed while a key's release is held back
+// hides and loses the keyboard inside that call, when its handlers' data may
+// be gone: the release is handed on at the next turn of the event loop, to a
+// window that still lives, and never once the window is destroyed.
+void TestFormBehaviour::releaseHeldBackNeverActsInsideTheWindowsGoingAway_data() {
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestFormBehaviour::releaseHeldBackNeverActsInsideTheWindowsGoingAway() {
+    QFETCH(bool, destroyed);
+    int releasesSeen = 0;
+    auto form = std::make_unique<Form>();
+    QVERIFY(form->Ready());
+    form->behaviour->SetKeyPreview({}, [&releasesSeen](QKeyEvent*) { ++releasesSeen; });
+    form->behaviour->SetReleaseGrace(std::chrono::minutes(1));
+    form->plain->setFocus();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_F5, Qt::NoModifier);
+        key.setTimestamp(KeyTime(100));
+        QCoreApplication::sendEvent(form->plain, &key);
+    }
+    QVERIFY(form->behaviour->HoldsRelease());
+    if (destroyed)
+        form.reset();
+    else
+        form->window.close();
+    QCOMPARE(releasesSeen, 0);
+    QTRY_COMPARE(releasesSeen, destroyed ? 0 : 1);
+    QTest::qWait(50);
+    QCOMPARE(releasesSeen, destroyed ? 0 : 1);
 }
 
 // Every path a key takes, held in both forms a real X server sends: the

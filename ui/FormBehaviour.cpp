@@ -237,7 +237,7 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
             return false;
         case QEvent::WindowDeactivate:
             if (widget != form_) return false;
-            FlushPendingRelease();
+            HandOnPendingReleaseLater();
             heldKeys_.clear();  // their releases go to another window
             pressedControl_ = nullptr;
             return false;
@@ -246,6 +246,9 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
             ScheduleFocusRepair();
             return false;
         case QEvent::Hide:
+            if (widget == form_) HandOnPendingReleaseLater();
+            ScheduleFocusRepair();
+            return false;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::ZOrderChange:
@@ -299,6 +302,14 @@ bool FormBehaviour::FilterKeyRelease(QWidget* receiver, QKeyEvent* key) {
     pendingReceiver_ = receiver;
     releaseTimer_.start();
     return true;
+}
+
+// A window that goes away is hidden and loses the keyboard inside its
+// destructor, when the members its handlers use may be gone already: the
+// release waits for the next turn of the event loop, which never comes for a
+// destroyed window, as its timer goes with it.
+void FormBehaviour::HandOnPendingReleaseLater() {
+    if (pendingRelease_) releaseTimer_.start(0);
 }
 
 void FormBehaviour::FlushPendingRelease() {

@@ -110,6 +110,8 @@ public:
     // when a window of the program closes over it, without a window manager
     // nobody else does.
     void TakeKeyboard();
+    // True while a key's release is held back, not yet handed on.
+    bool HoldsRelease() const { return pendingRelease_ != nullptr; }
 
     // Runs the handler when the button is clicked, guarded.
     void OnClick(QAbstractButton* button, std::function<void()> handler);
@@ -133,6 +135,7 @@ private:
     bool FilterKeyRelease(QWidget* receiver, QKeyEvent* event);
     void HandRelease(std::unique_ptr<QKeyEvent> release, QPointer<QWidget> receiver);
     void FlushPendingRelease();
+    void HandOnPendingReleaseLater();
     FieldExit RunRule(QWidget* field);
     void MoveOnLikeTab(QWidget* from, bool forward);
     void FollowRule(QWidget* field, const FieldExit& exit, int reason);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+#include "FormBehaviour.h"
 #include "PPData1.h"
 #include "RecordList.h"
 #include "Records.h"
@@ -23,12 +24,20 @@ namespace kvx::testing {
 // send a repeat's release and press together, so a short one serves.
 inline constexpr std::chrono::milliseconds kTestReleaseGrace{2};
 
-// Lets the last release of a key reach the windows once its wait is over:
-// after the pause the wait is due, and the events then handed out include it.
-// Windows fires timers on its clock tick (about 16 ms), so the pause is a
-// few ticks long.
+// True while a window still holds back a key's release.
+inline bool ReleaseHeldBack() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (const FormBehaviour* behaviour : window->findChildren<FormBehaviour*>())
+            if (behaviour->HoldsRelease()) return true;
+    return false;
+}
+
+// Lets the last release of a key reach the windows: waits until no window
+// holds one back, however late the platform fires the timer (Windows fires
+// timers on its clock tick, later on a loaded machine).
 inline void LetReleaseThrough() {
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    if (!QTest::qWaitFor([] { return !ReleaseHeldBack(); }, 5000)) qWarning("a key's release was never handed on");
     QCoreApplication::processEvents();
 }
 
