@@ -550,7 +550,7 @@ void Perform(Session& session, const Action& action) {
 int Settle() {
     int changes = 0;
     const auto connection = QObject::connect(qApp, &QApplication::focusChanged, [&changes] { ++changes; });
-    LetReleaseThrough();
+    QTest::qWait(int(kInteractionReleaseGrace.count()) * 4);
     for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
     QObject::disconnect(connection);
     return changes;
