@@ -1,6 +1,8 @@
 #include "QRDL2Tmstr.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,6 +48,7 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     resize(800, 577);
     behaviour_ = new FormBehaviour(this);
     behaviour_->SetErrorReporter(RefusalReporter(context_.messages, this));
+    if (context_.keyReleaseGrace) behaviour_->SetReleaseGrace(*context_.keyReleaseGrace);
     BuildMenu();
     BuildNotePage();
     BuildCheckPanel();
@@ -147,6 +150,7 @@ void TFormQRDLmstr::FormCreate() {
     behaviour_->SetExitControl(ButtonEND);
     behaviour_->SetExitControl(ButtonENDB);
     ConnectInternetPanel();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { EndSecretCaption(); });
 }
 
 void TFormQRDLmstr::BuildMenu() {
@@ -224,6 +228,7 @@ void TFormQRDLmstr::BuildInternetPanel(QWidget* parent) {
     GroupBox3->setPalette(red);
     GroupBox3->hide();
     GroupBox3->raise();  // above SHOW and INTERNET
+    panelCaption_ = GroupBox3->title();
 
     Label2 = MakeLabel(GroupBox3, "Label2", "SELECT");
     MaskEditSERIAL = MakeEdit(GroupBox3, "MaskEditSERIAL", {49, 24});
@@ -434,6 +439,7 @@ void TFormQRDLmstr::ButtonINPUTClick() {
         auto window = std::make_unique<TFormPMINPUT>(data_, context_, this);
         closedAs = window->exec();
     }
+    behaviour_->TakeKeyboard();
     const bool sayWhy = closedAs != EntryForm::kClosedUnread;
     if (SetMenuStatesFromFile(sayWhy)) FormActivate(sayWhy);
 }
@@ -444,6 +450,7 @@ void TFormQRDLmstr::ButtonAMENDClick() {
         auto window = std::make_unique<TFormPPAMEND>(data_, context_, this);
         closedAs = window->exec();
     }
+    behaviour_->TakeKeyboard();
     FormActivate(closedAs != EntryForm::kClosedUnread);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QMimeData>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -127,6 +129,8 @@ private:
     bool InternetPanelOpen() const;
     void ComputeCompactGeometry(int panelTop);
     void SetPanelCaption(const QString& caption);
+    void CopyChosenSecret(QLineEdit* box, const QString& caption);
+    void EndSecretCaption();
     void SetMarks(std::initializer_list<ShortcutKey> keys, char mark);
     bool Armed(ShortcutKey key) const { return ShortcutMark(key) == 'Y'; }
     bool OpenChosenWebsite();
@@ -162,6 +166,12 @@ private:
     std::int32_t SelectedSerial = 0;
     bool serialNoteShown_ = false;  // the status line speaks of the last serial typed
     QString chosenWebsite_;
+    // The panel's caption as set, and the one a login or password copy's
+    // caption replaced; that caption lasts only as long as the copy.
+    QString panelCaption_;
+    QString captionBeforeSecret_;
+    QPointer<QMimeData> secretCopy_;
+    bool secretCaption_ = false;
     struct {
         int width = 0;
         int height = 0;

@@ -1,5 +1,7 @@
 // The INTERNET panel of the main window and its keys.
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -61,8 +63,27 @@ void TFormQRDLmstr::ComputeCompactGeometry(int panelTop) {
 }
 
 void TFormQRDLmstr::SetPanelCaption(const QString& caption) {
+    secretCaption_ = false;  // a newer caption no longer speaks of a copy
+    panelCaption_ = caption;
     GroupBox3->setTitle(ShownText(caption));  // the caption may be a website of any length
     GroupBox3->repaint();
+}
+
+// The caption names the copy while the clipboard holds it; when "end" or
+// anything else replaces it, the caption from before comes back.
+void TFormQRDLmstr::CopyChosenSecret(QLineEdit* box, const QString& caption) {
+    const QString before = secretCaption_ ? captionBeforeSecret_ : panelCaption_;
+    SetPanelCaption(caption);
+    secretCopy_ = CopySecretToClipboard(box->text(), context_.secretCopyLifetime);
+    captionBeforeSecret_ = before;
+    secretCaption_ = true;
+}
+
+void TFormQRDLmstr::EndSecretCaption() {
+    if (!secretCaption_) return;
+    if (secretCopy_ && QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) == secretCopy_) return;
+    const QString before = captionBeforeSecret_;
+    SetPanelCaption(before);
 }
 
 void TFormQRDLmstr::PutEndOnClipboard() {
@@ -242,15 +263,9 @@ void TFormQRDLmstr::ButtonCOPYWEBClick() {
 
 // A login or password stays on the clipboard for a while only; the website
 // stays until the next copy.
-void TFormQRDLmstr::ButtonLOGINClick() {
-    SetPanelCaption("Login copied to clipboard");
-    CopySecretToClipboard(Edit2->text(), context_.secretCopyLifetime);
-}
+void TFormQRDLmstr::ButtonLOGINClick() { CopyChosenSecret(Edit2, "Login copied to clipboard"); }
 
-void TFormQRDLmstr::ButtonPASSClick() {
-    SetPanelCaption("Pass copied to clipboard");
-    CopySecretToClipboard(Edit3->text(), context_.secretCopyLifetime);
-}
+void TFormQRDLmstr::ButtonPASSClick() { CopyChosenSecret(Edit3, "Pass copied to clipboard"); }
 
 void TFormQRDLmstr::BitBtn1Click() {
     if (SelectedSerial > 0 && SelectedSerial < ListedCount) StepToRecord(SelectedSerial + 1);
@@ -267,6 +282,7 @@ void TFormQRDLmstr::ButtonNEXTClick() {
         hidden->hide();
     SetMarks({Key::F2, Key::F3, Key::F4, Key::F5, Key::F8, Key::F9}, 'N');
     StatusBar1->Set(kChooseSerialText);
+    WipeChosenRecord();  // LOGIN and PASS are gone, and F4 and F5 disarmed
     // F1 acts also where the field is not on screen (the panel closed, the
     // CHECK panel left): the keys are disarmed all the same, and the focus stays.
     if (UserCanReach(MaskEditSERIAL)) PutFocus(MaskEditSERIAL);
@@ -294,6 +310,7 @@ void TFormQRDLmstr::ButtonTOBOTTOMClick() {
 }
 
 void TFormQRDLmstr::ButtonDATACLOSEClick() {
+    WipeChosenRecord();  // its keys are disarmed, and the next INTERNET shows record 1
     PutEndOnClipboard();
     CloseInternetPanel();
 }

@@ -111,6 +111,9 @@ private slots:
     void f1DisarmsTheKeysWhereverTheSerialFieldIs();
     void heldKeyActsOnce_data();
     void heldKeyActsOnce();
+    void arrowsStepTheRecordAndLeaveTheFocus_data();
+    void arrowsStepTheRecordAndLeaveTheFocus();
+    void slowClickOnTheStripOfExitExits();
     void f6AndF7ActEverywhere();
 
     void everyWayOutLeavesEnd_data();
@@ -671,7 +674,12 @@ void TestCheckPanel::windowIsFullScreenWheneverThePanelIsNot() {
     QCOMPARE(f.Child("GroupBox3")->size(), panelSize);
     for (const char* seen : {"MaskEdit4", "Memo2", "ButtonDATACLOSE"}) QVERIFY2(UserCanReach(f.Child(seen)), seen);
 
-    f.Click("ButtonCOPYWEB");  // the open panel: small
+    // The Numkey field holds the focus until a Numkey is typed; then SHOW,
+    // and the open panel goes on where it was.
+    QTest::keyClicks(f.Field("MaskEdit4"), QString::number(kNumkey));
+    f.PressEnter();
+    f.PressEnter();
+    f.Click("ButtonCOPYWEB");  // small
     QVERIFY(f.window->frameGeometry() != screen);
     f.Click("ButtonDATACLOSE");
     QCOMPARE(f.window->frameGeometry(), screen);
@@ -833,30 +841,132 @@ void TestCheckPanel::f1DisarmsTheKeysWhereverTheSerialFieldIs() {
     QVERIFY(f.shell.messages.errors.isEmpty());
 }
 
-// A held key reaches the window as the platform reports its repeats: marked,
-// as presses alone, or as release and press pairs at one time stamp.
+// A held key acts once on every path a key takes in the main window, in both
+// forms a real X server sends it: the preview of function keys (on press) and
+// arrows (on release), Enter and Space on a focused button, Enter in a field.
+// Each row counts the one outside effect its key has.
 void TestCheckPanel::heldKeyActsOnce_data() {
-    QTest::addColumn<QString>("events");  // p a press, P one marked as a repeat, r a release; each with its time
-    QTest::newRow("repeats marked") << "p100 P600 P633 P666 P700 r720";
-    QTest::newRow("presses alone") << "p100 p600 p633 p666 p700 r720";
-    QTest::newRow("pairs at one moment") << "p100 r600 p600 r633 p633 r666 p666 r720";
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focusOn");  // empty: the serial field, where INTERNET leaves it
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("effect");
+    struct Row {
+        const char* name;
+        int key;
+        const char* focusOn;
+        const char* effect;
+    };
+    const Row rows[] = {
+        {"F2", Qt::Key_F2, "", "browser"},
+        {"F5", Qt::Key_F5, "", "copy"},
+        {"Up", Qt::Key_Up, "", "step"},
+        {"Up on WEBSITE", Qt::Key_Up, "ButtonWEBSITE", "step"},
+        {"Enter on WEBSITE", Qt::Key_Return, "ButtonWEBSITE", "browser"},
+        {"Space on WEBSITE", Qt::Key_Space, "ButtonWEBSITE", "browser"},
+        {"Enter on PASS", Qt::Key_Return, "ButtonPASS", "copy"},
+        {"Space on the Next one arrow", Qt::Key_Space, "BitBtn1", "step"},
+        {"Enter on T", Qt::Key_Return, "ButtonTOTOP", "stacking"},
+        {"Space on T", Qt::Key_Space, "ButtonTOTOP", "stacking"},
+        {"Enter in the serial field", Qt::Key_Return, "MaskEditSERIAL", "moves on"},
+    };
+    for (Held form : {Held::PressesAlone, Held::UnmarkedPairs})
+        for (const Row& row : rows)
+            QTest::addRow("%s, %s", row.name, Describe(form))
+                << row.key << QString(row.focusOn) << int(form) << QString(row.effect);
 }
 
 void TestCheckPanel::heldKeyActsOnce() {
-    QFETCH(QString, events);
+    QFETCH(int, key);
+    QFETCH(QString, focusOn);
+    QFETCH(int, form);
+    QFETCH(QString, effect);
     CheckFixture f;
-    QVERIFY(f.Open(2));
+    QVERIFY(f.Open(8));
     f.OpenInternet();
-    for (const QString& event : events.split(' ')) {
-        QKeyEvent key(event[0] == 'r' ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier, QString(),
-                      event[0] == 'P');
-        key.setTimestamp(event.mid(1).toULongLong());
-        QCoreApplication::sendEvent(f.Focus(), &key);
-        QCoreApplication::processEvents();
+    if (effect == "stacking") f.Key(Qt::Key_F3);  // compact, with T shown and F8 armed
+    if (!focusOn.isEmpty()) PutFocus(f.Child(qPrintable(focusOn)));
+    QVERIFY(f.Focus() && UserCanReach(f.Focus()));
+    int copies = 0;
+    const auto counter = connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&copies] { ++copies; });
+    QSignalSpy toTop(f.Button("ButtonTOTOP"), &QAbstractButton::clicked);
+    QSignalSpy toBottom(f.Button("ButtonTOBOTTOM"), &QAbstractButton::clicked);
+    QSignalSpy serialChanges(f.Field("MaskEditSERIAL"), &QLineEdit::textChanged);
+    const bool wasOnTop = f.window->windowHandle()->flags() & Qt::WindowStaysOnTopHint;
+
+    HoldKey(key, Held(form));
+    disconnect(counter);
+
+    QCOMPARE(f.shell.browser.opened.size(), effect == "browser" ? 1 : 0);
+    QCOMPARE(copies, effect == "copy" ? 1 : effect == "browser" ? 1 : 0);
+    QCOMPARE(serialChanges.size(), effect == "step" ? 1 : 0);
+    QCOMPARE(f.Field("MaskEditSERIAL")->text(), QString(effect == "step" ? "2" : "1"));
+    if (effect == "stacking") {
+        QCOMPARE(toTop.size() + toBottom.size(), key == Qt::Key_F8 ? 0 : 1);
+        QVERIFY(!wasOnTop);
+        QVERIFY(f.window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(f.Button("ButtonTOBOTTOM")->isVisible());
     }
-    QCOMPARE(f.shell.browser.opened.size(), 1);  // one browser for one held F2
-    f.Key(Qt::Key_F2);  // the next stroke acts again
-    QCOMPARE(f.shell.browser.opened.size(), 2);
+    if (effect == "moves on") QCOMPARE(f.Focus()->objectName(), QString("ButtonWEBSITE"));
+    QVERIFY(f.shell.messages.errors.isEmpty());
+}
+
+// Qt walks the focus from button to button with the arrow keys; here they
+// step the record, and the focus stays where the user put it, whether the
+// key is struck or held. From the last record down to the first, then Enter
+// presses the button the focus was on, never END(F7).
+void TestCheckPanel::arrowsStepTheRecordAndLeaveTheFocus_data() {
+    QTest::addColumn<QString>("focusOn");
+    QTest::addColumn<bool>("held");
+    for (const char* button : {"ButtonWEBSITE", "ButtonCOPYWEB", "ButtonLOGIN", "ButtonPASS", "ButtonNEXT", "ButtonDATACLOSE"}) {
+        QTest::addRow("%s, struck", button) << QString(button) << false;
+        QTest::addRow("%s, held as pairs", button) << QString(button) << true;
+    }
+}
+
+void TestCheckPanel::arrowsStepTheRecordAndLeaveTheFocus() {
+    QFETCH(QString, focusOn);
+    QFETCH(bool, held);
+    CheckFixture f;
+    QVERIFY(f.Open(8));
+    f.OpenInternet();
+    QWidget* button = f.Child(qPrintable(focusOn));
+    PutFocus(button);
+    QLineEdit* serial = f.Field("MaskEditSERIAL");
+    for (int key : {Qt::Key_Up, Qt::Key_Down}) {
+        for (int stroke = 0; stroke < 7; ++stroke) {
+            if (held)
+                HoldKey(key, Held::UnmarkedPairs, 3);
+            else
+                StrokeKey(key);
+            QCOMPARE(f.Focus(), button);
+            QCOMPARE(serial->text(), QString::number(key == Qt::Key_Up ? 2 + stroke : 7 - stroke));
+        }
+    }
+    for (int key : {Qt::Key_Left, Qt::Key_Right}) {
+        StrokeKey(key);
+        QCOMPARE(f.Focus(), button);
+    }
+    QCOMPARE(f.ends, 0);
+}
+
+// A click on the strip of EXIT that shows below the INTERNET panel, with the
+// button held down a while as a hand does: EXIT acts, and no field's rule or
+// focus repair comes between its press and its release.
+void TestCheckPanel::slowClickOnTheStripOfExitExits() {
+    CheckFixture f;
+    QVERIFY(f.Open(8));
+    f.OpenInternet();
+    QWidget* exit = f.Child("ButtonCHECKEXIT");
+    QVERIFY(!UserCanReach(exit));
+    QPoint onStrip(-1, -1);
+    for (int y = exit->height() - 1; y >= 0 && onStrip.x() < 0; --y)
+        for (int x = 0; x < exit->width() && onStrip.x() < 0; ++x)
+            if (f.window->childAt(exit->mapTo(f.window.get(), QPoint(x, y))) == exit) onStrip = QPoint(x, y);
+    QVERIFY2(onStrip.x() >= 0, "no strip of EXIT shows");
+    SlowClickOn(exit, onStrip);
+    QVERIFY(!f.Child("Panel2")->isVisible());  // the menu again
+    QVERIFY(f.shell.messages.errors.isEmpty());
+    QVERIFY(f.Focus() && UserCanReach(f.Focus()));
 }
 
 void TestCheckPanel::f6AndF7ActEverywhere() {
@@ -914,26 +1024,32 @@ void TestCheckPanel::loginAndPasswordCopiesEndAfterTheirLifetime_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("copied");
-    QTest::newRow("LOGIN(F4)") << "ButtonLOGIN" << 0 << "user1";
-    QTest::newRow("PASS(F5)") << "ButtonPASS" << 0 << "pw1!";
-    QTest::newRow("F4") << "" << int(Qt::Key_F4) << "user1";
-    QTest::newRow("F5") << "" << int(Qt::Key_F5) << "pw1!";
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("LOGIN(F4)") << "ButtonLOGIN" << 0 << "user1" << "Login copied to clipboard";
+    QTest::newRow("PASS(F5)") << "ButtonPASS" << 0 << "pw1!" << "Pass copied to clipboard";
+    QTest::newRow("F4") << "" << int(Qt::Key_F4) << "user1" << "Login copied to clipboard";
+    QTest::newRow("F5") << "" << int(Qt::Key_F5) << "pw1!" << "Pass copied to clipboard";
 }
 
 void TestCheckPanel::loginAndPasswordCopiesEndAfterTheirLifetime() {
     QFETCH(QString, button);
     QFETCH(int, key);
     QFETCH(QString, copied);
+    QFETCH(QString, caption);
     CheckFixture f;
     f.shell.context.secretCopyLifetime = 50ms;
     QVERIFY(f.Open(2));
     f.OpenInternet();
+    auto* panel = f.Child<QGroupBox>("GroupBox3");
+    const QString captionBefore = panel->title();
     if (key)
         f.Key(key);
     else
         f.Click(qPrintable(button));
     QCOMPARE(CheckFixture::Clipboard(), copied);
+    QCOMPARE(panel->title(), caption);
     QTRY_COMPARE(CheckFixture::Clipboard(), QString("end"));
+    QCOMPARE(panel->title(), captionBefore);  // it no longer claims a copy that is gone
     QCOMPARE(f.Field("Edit2")->text(), QString("user1"));  // the next LOGIN copies the login again
 }
 

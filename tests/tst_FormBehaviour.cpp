@@ -8,8 +8,10 @@
 #include "FormBehaviour.h"
 #include "Look.h"
 #include "Text1252.h"
+#include "WindowDriver.h"
 
 using namespace kvx;
+using namespace kvx::testing;
 
 namespace {
 
@@ -35,6 +37,7 @@ struct Form {
     int buttonClicks = 0;
     int exitClicks = 0;
     QStringList keysDown;
+    QList<int> keysUp;
     QStringList reported;
 
     Form() {
@@ -65,7 +68,9 @@ struct Form {
             ++rule2Runs;
             return verdict2;
         });
-        behaviour->SetKeyPreview([this](QKeyEvent* key) { keysDown << key->text(); }, [](QKeyEvent*) {});
+        behaviour->SetKeyPreview([this](QKeyEvent* key) { keysDown << key->text(); },
+                                 [this](QKeyEvent* key) { keysUp << key->key(); });
+        behaviour->SetReleaseGrace(kTestReleaseGrace);
         behaviour->SetErrorReporter([this](const QString& text) { reported << text; });
         QWidget::setTabOrder(other, ruled2);
         QWidget::setTabOrder(ruled2, exit);
@@ -120,6 +125,14 @@ private slots:
     void rulesWorkWhenThePlatformThinksNoWindowActive();
     void heldKeyIsPreviewedOnce_data();
     void heldKeyIsPreviewedOnce();
+    void releaseHeldBackNeverActsInsideTheWindowsGoingAway_data();
+    void releaseHeldBackNeverActsInsideTheWindowsGoingAway();
+    void heldKeyActsOnceOnEveryPath_data();
+    void heldKeyActsOnceOnEveryPath();
+    void arrowsNeverMoveTheFocusBetweenButtons_data();
+    void arrowsNeverMoveTheFocusBetweenButtons();
+    void slowClickOnAStripActs_data();
+    void slowClickOnAStripActs();
     void buttonShownInPlaceHidesTheOneUnderIt();
     void windows1252RoundTrip();
 };
@@ -542,6 +555,135 @@ void TestFormBehaviour::heldKeyIsPreviewedOnce() {
         QCoreApplication::sendEvent(form.plain, &key);
     }
     QCOMPARE(form.keysDown.size(), acts);
+}
+
+// A window that closes or is destroyed while a key's release is held back
+// hides and loses the keyboard inside that call, when its handlers' data may
+// be gone: the release is handed on at the next turn of the event loop, to a
+// window that still lives, and never once the window is destroyed.
+void TestFormBehaviour::releaseHeldBackNeverActsInsideTheWindowsGoingAway_data() {
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestFormBehaviour::releaseHeldBackNeverActsInsideTheWindowsGoingAway() {
+    QFETCH(bool, destroyed);
+    int releasesSeen = 0;
+    auto form = std::make_unique<Form>();
+    QVERIFY(form->Ready());
+    form->behaviour->SetKeyPreview({}, [&releasesSeen](QKeyEvent*) { ++releasesSeen; });
+    form->behaviour->SetReleaseGrace(std::chrono::minutes(1));
+    form->plain->setFocus();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_F5, Qt::NoModifier);
+        key.setTimestamp(KeyTime(100));
+        QCoreApplication::sendEvent(form->plain, &key);
+    }
+    QVERIFY(form->behaviour->HoldsRelease());
+    if (destroyed)
+        form.reset();
+    else
+        form->window.close();
+    QCOMPARE(releasesSeen, 0);
+    QTRY_COMPARE(releasesSeen, destroyed ? 0 : 1);
+    QTest::qWait(50);
+    QCOMPARE(releasesSeen, destroyed ? 0 : 1);
+}
+
+// Every path a key takes, held in both forms a real X server sends: the
+// preview sees one press and one release, Enter and Space press a button
+// once, Enter in a field moves on once (and its repeats then press nothing),
+// while typing in a field repeats as everywhere.
+void TestFormBehaviour::heldKeyActsOnceOnEveryPath_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<int>("typed");  // characters the field holds after
+    for (Held form : {Held::PressesAlone, Held::UnmarkedPairs}) {
+        const char* how = Describe(form);
+        QTest::addRow("Enter on a button, %s", how) << int(Qt::Key_Return) << "button" << int(form) << 1 << "button" << 0;
+        QTest::addRow("Space on a button, %s", how) << int(Qt::Key_Space) << "button" << int(form) << 1 << "button" << 0;
+        QTest::addRow("Enter in a field, %s", how) << int(Qt::Key_Return) << "plain" << int(form) << 0 << "button" << 0;
+        QTest::addRow("F5 in a field, %s", how) << int(Qt::Key_F5) << "plain" << int(form) << 0 << "plain" << 0;
+        QTest::addRow("Space in a field types on, %s", how) << int(Qt::Key_Space) << "plain" << int(form) << 0 << "plain" << 9;
+    }
+}
+
+void TestFormBehaviour::heldKeyActsOnceOnEveryPath() {
+    QFETCH(int, key);
+    QFETCH(QString, start);
+    QFETCH(int, form);
+    QFETCH(int, clicks);
+    QFETCH(QString, focusAfter);
+    QFETCH(int, typed);
+    Form form_;
+    QVERIFY(form_.Ready());
+    QWidget* startAt = start == "button" ? static_cast<QWidget*>(form_.button) : form_.plain;
+    startAt->setFocus();
+    HoldKey(key, Held(form));
+    QCOMPARE(form_.buttonClicks, clicks);
+    QCOMPARE(QApplication::focusWidget(), focusAfter == "button" ? static_cast<QWidget*>(form_.button) : form_.plain);
+    QCOMPARE(form_.plain->text().size(), typed);
+    QCOMPARE(form_.keysDown.size(), 1);
+    QCOMPARE(form_.keysUp, QList<int>{key});
+}
+
+// Qt moves the focus between buttons with the arrow keys, past the order the
+// window keeps; here the arrows are the windows' own keys and leave the focus.
+void TestFormBehaviour::arrowsNeverMoveTheFocusBetweenButtons_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Up") << int(Qt::Key_Up);
+    QTest::newRow("Down") << int(Qt::Key_Down);
+    QTest::newRow("Left") << int(Qt::Key_Left);
+    QTest::newRow("Right") << int(Qt::Key_Right);
+}
+
+void TestFormBehaviour::arrowsNeverMoveTheFocusBetweenButtons() {
+    QFETCH(int, key);
+    Form form;
+    QVERIFY(form.Ready());
+    for (QWidget* start : std::initializer_list<QWidget*>{form.button, form.other, form.exit}) {
+        start->setFocus();
+        StrokeKey(key);
+        QCOMPARE(QApplication::focusWidget(), start);
+        HoldKey(key, Held::UnmarkedPairs, 4);
+        QCOMPARE(QApplication::focusWidget(), start);
+    }
+    QCOMPARE(form.keysUp.size(), 6);  // the preview still sees each stroke
+    QCOMPARE(form.buttonClicks + form.exitClicks, 0);
+}
+
+// A panel leaves only a strip of a button showing; the user presses the
+// mouse there and lets go a while later. The focus it took stays until the
+// release, which clicks the button; then the focus moves on from the strip.
+void TestFormBehaviour::slowClickOnAStripActs_data() {
+    QTest::addColumn<QString>("focusBefore");
+    QTest::addColumn<int>("heldMs");
+    QTest::newRow("from a plain field") << "plain" << 150;
+    QTest::newRow("from a field whose rule lets go") << "ruled" << 150;
+    QTest::newRow("from another button") << "exit" << 150;
+    QTest::newRow("a quick click") << "plain" << 0;
+}
+
+void TestFormBehaviour::slowClickOnAStripActs() {
+    QFETCH(QString, focusBefore);
+    QFETCH(int, heldMs);
+    Form form;
+    QVERIFY(form.Ready());
+    form.cover->setGeometry(0, 90, 400, 37);  // GO shows its lowest 3 pixels
+    form.cover->show();
+    QCoreApplication::processEvents();
+    QVERIFY(!UserCanReach(form.button));
+    QWidget* start = focusBefore == "plain" ? form.plain : focusBefore == "ruled" ? static_cast<QWidget*>(form.ruled) : form.exit;
+    PutFocus(start);
+    SlowClickOn(form.button, QPoint(40, 28), heldMs);
+    QCOMPARE(form.buttonClicks, 1);
+    QTRY_VERIFY(QApplication::focusWidget() != form.button);
+    QVERIFY(UserCanReach(QApplication::focusWidget()));
+    QCOMPARE(form.exitClicks, 0);
 }
 
 void TestFormBehaviour::buttonShownInPlaceHidesTheOneUnderIt() {

@@ -1,7 +1,8 @@
 // Drives every window through its real widgets with seeded random sequences
-// of what a user does (clicks anywhere, Tab, Shift+Tab, Enter, Escape,
-// function and arrow keys, typed and pasted texts), and checks after every
-// step what must always hold. A failing sequence prints its seed; run it alone
+// of what a user does (clicks anywhere, held a while as a hand does, Tab,
+// Shift+Tab, Enter, Escape, function and arrow keys, struck or held in both
+// forms a real X server sends, typed and pasted texts), and checks after
+// every step what must always hold. A failing sequence prints its seed; run it alone
 // with KVX_INTERACTION_SEED=<seed>, and add it to the fixed seeds below.
 // KVX_INTERACTION_SEQUENCES=<n> runs n sequences per window instead of the
 // short budget of the test command.
@@ -29,6 +30,7 @@
 #include "RecordFile.h"
 #include "Records.h"
 #include "Seams.h"
+#include "WindowDriver.h"
 #include "getSCALE.h"
 
 using namespace kvx;
@@ -45,6 +47,10 @@ const std::vector<std::uint32_t> kFixedSeeds = {
     1, 2, 3,
     242435278,  // leaving the serial field hid the arrow button that was clicked, and the click still pressed it
 };
+
+// A repeat's release and press arrive together here, so the shortest wait
+// serves, and a step waits a few times as long for a key's last release.
+constexpr std::chrono::milliseconds kInteractionReleaseGrace{1};
 
 const QString kInvalidCharacter = "Sorry, you have input invalid character";
 const QString kOutOfRange = "Sorry, your input value is out of permitted range";
@@ -177,6 +183,12 @@ struct Verdict {
 };
 
 // One window under test, with its record file and seams.
+ShellContext ContextFor(TestShell& shell, MessageBoxes& messages) {
+    ShellContext context{shell.context.dataFolder, messages, shell.browser};
+    context.keyReleaseGrace = kInteractionReleaseGrace;
+    return context;
+}
+
 class Session {
 public:
     explicit Session(std::uint32_t seed) : random(seed), messages(random) {}
@@ -209,7 +221,7 @@ public:
     std::mt19937 random;
     RandomAnswers messages;
     TestShell shell;
-    ShellContext context{shell.context.dataFolder, messages, shell.browser};
+    ShellContext context = ContextFor(shell, messages);
     PPData1 data;
     int confirmedNumkey = 0;  // as typed when the Numkey was confirmed
     bool justFilled = false;
@@ -377,15 +389,18 @@ public:
 
 // One thing a user does.
 struct Action {
-    enum Kind { Click, Key, Type, Paste, Fill } kind = Key;
+    enum Kind { Click, Key, HeldKey, Type, Paste, Fill } kind = Key;
     QPoint point;
     int key = 0;
     Qt::KeyboardModifiers modifiers;
+    Held form = Held::PressesAlone;
     QString text;
     QString Describe() const {
         switch (kind) {
             case Click: return QString("click at %1,%2").arg(point.x()).arg(point.y());
             case Key: return QString("key %1%2").arg(QKeySequence(key).toString(), modifiers ? "+mod" : "");
+            case HeldKey:
+                return QString("key %1%2 held, %3").arg(QKeySequence(key).toString(), modifiers ? "+mod" : "", kvx::testing::Describe(form));
             case Type: return QString("type '%1'").arg(text);
             case Paste: return QString("paste '%1'").arg(text);
             case Fill: return QString("select all and type '%1'").arg(text);
@@ -408,7 +423,7 @@ Action AnyAction(Session& session);
 
 // END, END(F7) and F7 end a window (and Enter or Space on END); Escape never does.
 bool EndsTheWindow(Session& session, const Action& action) {
-    if (action.kind == Action::Key) {
+    if (action.kind == Action::Key || action.kind == Action::HeldKey) {
         const QWidget* focus = session.Window()->focusWidget();
         const bool onEnd = focus && (focus->objectName() == "ButtonEND" || focus->objectName() == "ButtonENDB");
         return action.key == Qt::Key_F7 ||
@@ -458,7 +473,11 @@ Action AnyAction(Session& session) {
         return action;
     }
     if (qobject_cast<QAbstractButton*>(focus) && random() % 3 == 0) {
-        action.key = Qt::Key_Return;
+        action.key = random() % 4 ? Qt::Key_Return : Qt::Key_Space;
+        if (random() % 3 == 0) {
+            action.kind = Action::HeldKey;
+            action.form = random() % 2 ? Held::UnmarkedPairs : Held::PressesAlone;
+        }
         return action;
     }
     const unsigned roll = random() % 100;
@@ -481,6 +500,10 @@ Action AnyAction(Session& session) {
             action.key = Qt::Key_Tab;
             action.modifiers = Qt::ShiftModifier;
         }
+        if (random() % 4 == 0) {  // held, in either form a real X server sends
+            action.kind = Action::HeldKey;
+            action.form = random() % 2 ? Held::UnmarkedPairs : Held::PressesAlone;
+        }
     } else if (roll < 93) {
         action.kind = Action::Type;
         action.text = kTexts[random() % kTexts.size()];
@@ -495,10 +518,16 @@ void Perform(Session& session, const Action& action) {
     QWindow* window = session.Window()->windowHandle();
     switch (action.kind) {
         case Action::Click:
-            QTest::mouseClick(window, Qt::LeftButton, {}, action.point);
+            // The event loop turns while the button is down, as under a real hand.
+            QTest::mousePress(window, Qt::LeftButton, {}, action.point);
+            for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+            QTest::mouseRelease(window, Qt::LeftButton, {}, action.point);
             break;
         case Action::Key:
-            QTest::keyClick(window, Qt::Key(action.key), action.modifiers);
+            StrokeKey(action.key, action.modifiers);
+            break;
+        case Action::HeldKey:
+            HoldKey(action.key, action.form, 4, action.modifiers);
             break;
         case Action::Fill:
             QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -516,10 +545,12 @@ void Perform(Session& session, const Action& action) {
     }
 }
 
-// Lets everything the step queued run; counts the focus changes it made.
+// Lets everything the step queued run, a key's last release included;
+// counts the focus changes it made.
 int Settle() {
     int changes = 0;
     const auto connection = QObject::connect(qApp, &QApplication::focusChanged, [&changes] { ++changes; });
+    QTest::qWait(int(kInteractionReleaseGrace.count()) * 4);
     for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
     QObject::disconnect(connection);
     return changes;
@@ -527,7 +558,7 @@ int Settle() {
 
 // Would this action try to take the focus out of the field?
 bool LeavesField(Session& session, const Action& action, QLineEdit* field) {
-    if (action.kind == Action::Key)
+    if (action.kind == Action::Key || action.kind == Action::HeldKey)
         return action.key == Qt::Key_Tab || action.key == Qt::Key_Return || action.key == Qt::Key_Enter;
     if (action.kind != Action::Click) return false;
     QWidget* target = ClickFocusTarget(ControlAt(session.Window(), action.point));
@@ -555,6 +586,9 @@ public:
         session_.boxesAtConfirm.reset();
         pressedCovered_.clear();
         const bool mayEnd = EndsTheWindow(session_, action);
+        const qsizetype launchesBefore = session_.shell.browser.opened.size();
+        const QString clicked = action.kind == Action::Click ? ControlAt(session_.Window(), action.point)->objectName() : QString();
+        copies_ = flips_ = steps_ = 0;
 
         Perform(session_, action);
         const int focusChanges = Settle();
@@ -563,6 +597,10 @@ public:
         if (focusChanges > 8) return QString("%1 focus changes after one step").arg(focusChanges);
         if (const int more = Settle(); more != 0) return QString("the focus keeps moving (%1 changes)").arg(more);
         if (!pressedCovered_.isEmpty()) return "a control the user could not see acted: " + pressedCovered_;
+        if (QString fault = CheckOneEffect(action, focusBefore, clicked, session_.shell.browser.opened.size() - launchesBefore);
+            !fault.isEmpty())
+            return fault;
+        if (QString fault = CheckArrowsKeepTheFocus(action, focusBefore); !fault.isEmpty()) return fault;
         if (QString fault = CheckFocus(); !fault.isEmpty()) return fault;
         if (QString fault = CheckStackedButtons(); !fault.isEmpty()) return fault;
         if (QString fault = CheckWayOut(); !fault.isEmpty()) return fault;
@@ -575,15 +613,56 @@ public:
         return {};
     }
 
-    // Every button that acts must be one the user sees at that moment.
+    // Every button that acts must be one the user sees at that moment; and
+    // the outside effects of each step are counted.
     void WatchButtons() {
         for (QAbstractButton* button : session_.Window()->findChildren<QAbstractButton*>())
             QObject::connect(button, &QAbstractButton::pressed, [this, button] {
                 if (!SeenAndEnabled(button)) pressedCovered_ += button->objectName() + ' ';
             });
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, session_.Window(), [this] { ++copies_; });
+        for (const char* stacking : {"ButtonTOTOP", "ButtonTOBOTTOM"})
+            if (auto* button = session_.Child<QAbstractButton>(stacking))
+                QObject::connect(button, &QAbstractButton::clicked, [this] { ++flips_; });
+        // Each record shown puts its website into the yellow box.
+        if (auto* website = session_.Child<QLineEdit>("Edit1"))
+            QObject::connect(website, &QLineEdit::textChanged, [this] { ++steps_; });
     }
 
 private:
+    // One user action makes at most one outside effect of each kind: a
+    // browser launch, a clipboard copy (COPY WEB copies its website twice, as
+    // described), a stacking flip, a record step. A held key is one action.
+    QString CheckOneEffect(const Action& action, QWidget* focusBefore, const QString& clicked, qsizetype launches) const {
+        if (action.kind == Action::Paste) return {};  // the test itself fills the clipboard
+        const auto named = [](const QWidget* widget, const char* name) { return widget && widget->objectName() == name; };
+        const bool copyWeb = (action.kind != Action::Click && (action.key == Qt::Key_F3 || named(focusBefore, "ButtonCOPYWEB"))) ||
+                             clicked == "ButtonCOPYWEB";
+        const QString what = " on " + action.Describe() + (clicked.isEmpty() ? QString() : " (" + clicked + ")");
+        if (launches > 1) return QString("the browser opened %1 times%2").arg(launches).arg(what);
+        if (copies_ > (copyWeb ? 2 : 1)) return QString("%1 clipboard copies%2").arg(copies_).arg(what);
+        if (flips_ > 1) return QString("%1 stacking flips%2").arg(flips_).arg(what);
+        if (steps_ > 1) return QString("%1 record steps%2").arg(steps_).arg(what);
+        return {};
+    }
+
+    // An arrow key never walks the focus away: it stays where it was, or,
+    // when a step hides the arrow button that had it, on the other one in the panel.
+    QString CheckArrowsKeepTheFocus(const Action& action, QWidget* focusBefore) const {
+        if (action.kind != Action::Key && action.kind != Action::HeldKey) return {};
+        if (action.key != Qt::Key_Up && action.key != Qt::Key_Down) return {};
+        QWidget* focus = session_.Window()->focusWidget();
+        if (focus == focusBefore) return {};
+        const QWidget* panel = session_.Child("GroupBox3");
+        if (panel && focusBefore && focus && panel->isAncestorOf(focusBefore) && panel->isAncestorOf(focus)) return {};
+        return QString("%1 moved the focus from %2 to %3")
+            .arg(action.Describe(), focusBefore ? focusBefore->objectName() : "nothing", focus ? focus->objectName() : "nothing");
+    }
+
+    int copies_ = 0;
+    int flips_ = 0;
+    int steps_ = 0;
+
     QString CheckFocus() const {
         QWidget* focus = session_.Window()->focusWidget();
         if (!focus) return {};

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <map>
 
 #include "Look.h"
+#include "Platform.h"
 #include "PMamend.h"
 #include "PMinput.h"
 #include "QRDL2Tmstr.h"
@@ -334,6 +336,8 @@ private slots:
     void scrollBarsKeepTheFixedColours_data();
     void scrollBarsKeepTheFixedColours();
     void windowTitlesAreTheCaptions();
+    void messageBoxesAreWideEnoughForTheirTitle_data();
+    void messageBoxesAreWideEnoughForTheirTitle();
 };
 
 // The program's look is installed as at start-up; the dark desktop palette
@@ -530,6 +534,46 @@ void TestLook::windowTitlesAreTheCaptions() {
     QCOMPARE(input.window->windowHandle()->title(),
              QString("KORVANE RIRUZ VERSION 2.0         INPUT DATA WITH INDIVIDUAL NUMKEY"));
     QCOMPARE(amend.window->windowHandle()->title(), QString("KORVANE RIRUZ VERSION 2.0        AMEND DATA WITH NUMKEY"));
+}
+
+// A window manager writes a box's title in its frame, in a bold face, beside
+// three or four buttons; a box only as wide as a short text cuts the title
+// ("KORVAN... ERSION"). Each kind of box leaves that room, whatever its text.
+void TestLook::messageBoxesAreWideEnoughForTheirTitle_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("question") << "question";
+    QTest::newRow("message") << "message";
+    QTest::newRow("error") << "error";
+    QTest::newRow("secret") << "secret";
+}
+
+void TestLook::messageBoxesAreWideEnoughForTheirTitle() {
+    QFETCH(QString, kind);
+    QWidget parent;
+    ApplyDesignLook(&parent);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    int width = 0;
+    int needed = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        QTest::qWaitForWindowExposed(box);
+        QFont bold = box->font();
+        bold.setBold(true);
+        title = box->windowTitle();
+        needed = QFontMetrics(bold).horizontalAdvance(title) + 4 * 24;  // four title-bar buttons
+        width = box->frameGeometry().width();
+        box->done(0);
+    });
+    QtMessageBoxes boxes;
+    if (kind == "question") boxes.AskYesNo(&parent, "OK?");
+    if (kind == "message") boxes.ShowMessage(&parent, "VERIFICATION OK");
+    if (kind == "error") boxes.ShowError(&parent, "No.");
+    if (kind == "secret") boxes.ShowSecret(&parent, "Login is : a\nPass is : b");
+    QCOMPARE(title, QString("KORVANE RIRUZ VERSION"));
+    QVERIFY2(width >= needed, qPrintable(QString("%1 pixels wide, the title needs %2").arg(width).arg(needed)));
 }
 
 QTEST_MAIN(TestLook)

@@ -18,6 +18,7 @@
 #include "Records.h"
 #include "Seams.h"
 #include "Text1252.h"
+#include "PastedText.h"
 #include "WindowDriver.h"
 #include "Widgets.h"
 
@@ -103,6 +104,10 @@ private slots:
     void recordLeftByAFailedCutBackIsReadAgain();
     void pastedLineBreaksBecomeBlanksInEveryField_data();
     void pastedLineBreaksBecomeBlanksInEveryField();
+    void heldKeyActsOnce_data();
+    void heldKeyActsOnce();
+    void pasteNearTheLimitIsCleanedThenCut_data();
+    void pasteNearTheLimitIsCleanedThenCut();
     void websiteLeavesOutWhatTheFileCannotHold_data();
     void websiteLeavesOutWhatTheFileCannotHold();
     void damagedFileTails_data();
@@ -632,6 +637,89 @@ void TestInputWindow::pastedLineBreaksBecomeBlanksInEveryField() {
     QCOMPARE(f.Status(), status);
 }
 
+// A held Enter or Space acts once in the input window too, in both forms a
+// real X server sends it: on the Numkey's CONFIRM (one question), on CONFIRM
+// (one record stored), and in a field (the focus moves on one field).
+void TestInputWindow::heldKeyActsOnce_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("form");
+    for (Held form : {Held::PressesAlone, Held::UnmarkedPairs}) {
+        QTest::addRow("Enter on the Numkey's CONFIRM, %s", Describe(form)) << "ButtonNUMCONFIRM" << int(Qt::Key_Return) << int(form);
+        QTest::addRow("Space on the Numkey's CONFIRM, %s", Describe(form)) << "ButtonNUMCONFIRM" << int(Qt::Key_Space) << int(form);
+        QTest::addRow("Enter on CONFIRM, %s", Describe(form)) << "ButtonCONFIRM" << int(Qt::Key_Return) << int(form);
+        QTest::addRow("Space on CONFIRM, %s", Describe(form)) << "ButtonCONFIRM" << int(Qt::Key_Space) << int(form);
+        QTest::addRow("Enter in the website field, %s", Describe(form)) << "MaskEdit1" << int(Qt::Key_Return) << int(form);
+    }
+}
+
+void TestInputWindow::heldKeyActsOnce() {
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    QFETCH(int, form);
+    InputFixture f;
+    QVERIFY(f.Open(2));
+    f.shell.messages.answers = {false, false, false};
+    QTest::keyClicks(f.Field("MaskEdit4"), "17");
+    f.PressEnter();
+    if (where != "ButtonNUMCONFIRM") {
+        f.PressEnter();
+        if (where == "ButtonCONFIRM") {
+            f.EnterRecord("held.example", "holder", "pw!");
+        } else {
+            f.Field(qPrintable(where))->setFocus();
+            QTest::keyClicks(f.Field(qPrintable(where)), "held.example");
+        }
+    }
+    QCOMPARE(f.Focus()->objectName(), where);
+    HoldKey(key, Held(form));
+    QCOMPARE(f.shell.messages.questions.size(), 1);  // the Numkey's CONFIRM asks once
+    QCOMPARE(f.Lines().size(), std::size_t(where == "ButtonCONFIRM" ? 12 : 8));
+    if (where == "ButtonCONFIRM") QCOMPARE(f.Focus()->objectName(), QString("ButtonNEXT"));  // not pressed
+    if (where == "MaskEdit1") QCOMPARE(f.Focus()->objectName(), QString("MaskEdit2"));
+    QVERIFY(f.shell.messages.errors.isEmpty());
+}
+
+// A paste near a field's limit is cleaned first (line breaks and tabs to one
+// blank, characters the record file cannot hold left out) and then cut to the
+// room left, so that every character that fits stays.
+void TestInputWindow::pasteNearTheLimitIsCleanedThenCut_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("existing");  // characters already typed, the cursor behind them
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("added");
+    QTest::newRow("website, line breaks") << "MaskEdit1" << 85 << "a\r\n\r\nbcdef" << "a bcd";
+    QTest::newRow("website, unfit characters") << "MaskEdit1" << 88 << QString::fromUtf8("\u6f22\u5b57xyz") << "xy";
+    QTest::newRow("website, exactly the room") << "MaskEdit1" << 87 << "p\tq" << "p q";
+    QTest::newRow("login, tabs") << "MaskEdit2" << 47 << "\t\t\tuvw" << " uv";
+    QTest::newRow("password, a line break") << "MaskEdit3" << 14 << "\r\nxy" << " x";
+    QTest::newRow("Numkey") << "MaskEdit4" << 1 << "\r\n\r\n50" << " 5";
+    QTest::newRow("a typed key at the limit") << "MaskEdit2" << 50 << "" << "";
+}
+
+void TestInputWindow::pasteNearTheLimitIsCleanedThenCut() {
+    QFETCH(QString, field);
+    QFETCH(int, existing);
+    QFETCH(QString, pasted);
+    QFETCH(QString, added);
+    InputFixture f;
+    QVERIFY(f.Open());
+    if (field != "MaskEdit4") f.ConfirmNumkey("7");
+    QLineEdit* box = f.Field(qPrintable(field));
+    box->setFocus();
+    const QString before = field == "MaskEdit4" ? QString("1") : QString(existing, 'k');
+    QTest::keyClicks(box, before);
+    QCOMPARE(box->text(), before);
+    if (pasted.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_X);
+    } else {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(box->text(), before + added);
+    QCOMPARE(box->cursorPosition(), int(box->text().size()));
+}
+
 void TestInputWindow::websiteLeavesOutWhatTheFileCannotHold_data() {
     QTest::addColumn<QString>("entered");
     QTest::addColumn<bool>("pasted");
@@ -727,10 +815,11 @@ void TestInputWindow::controlsAndCaptions() {
     QCOMPARE(f.window->windowTitle(), QString("KORVANE RIRUZ VERSION 2.0         INPUT DATA WITH INDIVIDUAL NUMKEY"));
     QCOMPARE(f.window->findChild<QGroupBox*>("GroupBox1")->title(),
              QString("Website/reference (Max. 90)      Login (Max. 50)    Password (Max. 16)    Num key (1-200)"));
-    QCOMPARE(f.Field("MaskEdit1")->maxLength(), 90);
-    QCOMPARE(f.Field("MaskEdit2")->maxLength(), 50);
-    QCOMPARE(f.Field("MaskEdit3")->maxLength(), 16);
-    QCOMPARE(f.Field("MaskEdit4")->maxLength(), 3);
+    const std::pair<const char*, int> limits[] = {{"MaskEdit1", 90}, {"MaskEdit2", 50}, {"MaskEdit3", 16}, {"MaskEdit4", 3}};
+    for (const auto& [name, limit] : limits) {
+        const auto* rule = dynamic_cast<const LineBreakValidator*>(f.Field(name)->validator());
+        QVERIFY2(rule && rule->Limit() == limit, name);
+    }
     QCOMPARE(f.window->findChild<QPlainTextEdit*>("Memo2")->toPlainText(),
              QString("Numkey is never recorded for security. You must use the \nsame Numkey to input and check for all "
                      "records, \notherwise some or all records will not be correct."));

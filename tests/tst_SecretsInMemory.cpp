@@ -250,17 +250,20 @@ private slots:
     void noTypedSecretOutlivesItsWindows();
 };
 
-// The two ways the user leaves the copies: EXIT of the CHECK panel, and the
-// end of the program from the INTERNET panel, after which main's windows and
-// working values are gone. EXIT leaves the INTERNET panel open on its chosen
-// record, whose texts it keeps on purpose; so there the panel is on a second
-// record, and what must be gone is the first's, both as stored and as amended.
+// The ways the user leaves the copies: EXIT of the CHECK panel, the end of
+// the program from the INTERNET panel (after which main's windows and working
+// values are gone), and each way the chosen record is dropped: CLOSE(F6) in
+// the panel, F6 from the menu after EXIT, and the session locked. EXIT alone leaves the
+// INTERNET panel open on its chosen record, whose texts it keeps on purpose;
+// so there the panel is on a second record, and what must be gone is the
+// first's, both as stored and as amended.
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows_data() {
-    QTest::addColumn<bool>("endProgram");
-    QTest::addColumn<bool>("stepAway");
-    QTest::newRow("EXIT, the panel on another record") << false << false;
-    QTest::newRow("END(F7), then the program's end") << true << false;
-    QTest::newRow("the session locked, the panel on another record") << false << true;
+    QTest::addColumn<QString>("way");
+    QTest::newRow("EXIT, the panel on another record") << "EXIT";
+    QTest::newRow("END(F7), then the program's end") << "F7";
+    QTest::newRow("F6 in the panel, then EXIT") << "F6 in the panel";
+    QTest::newRow("EXIT, then F6 from the menu") << "F6 from the menu";
+    QTest::newRow("the session locked, the panel on another record") << "locked";
 }
 
 void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
@@ -270,18 +273,20 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     QVERIFY(dumps.isValid());
 
     auto session = std::make_unique<Session>();
-    QFETCH(bool, endProgram);
-    QFETCH(bool, stepAway);
+    QFETCH(QString, way);
+    const bool endProgram = way == "F7";
+    const bool stepAway = way == "locked";
+    const bool otherRecord = way == "EXIT" || stepAway;
     QVERIFY(session->Open());
     session->StoreRecord();
     QCOMPARE(session->boxes, QStringList{"Login is :"});  // what DECRYPT showed
-    if (!endProgram) QVERIFY(session->AppendOtherRecord());
+    if (otherRecord) QVERIFY(session->AppendOtherRecord());
     session->AmendRecord();
     QCOMPARE(session->boxes.size(), 1);
-    QVERIFY(session->FileHoldsAmendedRecord(endProgram ? 1 : 2));
-    session->CopyLoginAndPassword(endProgram ? 1 : 2);
+    QVERIFY(session->FileHoldsAmendedRecord(otherRecord ? 2 : 1));
+    session->CopyLoginAndPassword(otherRecord ? 2 : 1);
     const QString keptPassword =
-        endProgram || stepAway ? QString("end") : QString::fromLatin1(Revealed(kOtherPassword));
+        otherRecord && !stepAway ? QString::fromLatin1(Revealed(kOtherPassword)) : QString("end");
     if (endProgram) {
         QTest::keyClick(Focused(*session->window), Qt::Key_F7);
         session.reset();  // as main's window and working values go when its loop returns
@@ -289,7 +294,11 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
         SessionEvents events;
         QObject::connect(&events, &SessionEvents::steppedAway, session->window.get(), [&] { session->window->StepAway(); });
         events.Report(SessionEvents::Away::Locked);
+    } else if (way == "F6 from the menu") {
+        session->Click("ButtonCHECKEXIT");
+        QTest::keyClick(Focused(*session->window), Qt::Key_F6);
     } else {
+        if (way == "F6 in the panel") QTest::keyClick(Focused(*session->window), Qt::Key_F6);
         session->Click("ButtonCHECKEXIT");
     }
 
@@ -338,7 +347,7 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
     if (stepAway) {
         QVERIFY(session->Child("GroupBox3")->isHidden());
         QVERIFY(session->Child<QLineEdit>("Edit3")->text().isEmpty());
-    } else if (!endProgram) {
+    } else if (otherRecord) {
         QVERIFY(!session->Child("GroupBox3")->isHidden());  // the next CHECK shows it again
         QCOMPARE(session->Child<QLineEdit>("Edit2")->text(), QString::fromLatin1(Revealed(kOtherLogin)));
     }

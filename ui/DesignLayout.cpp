@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMargins>
@@ -168,10 +169,18 @@ void ApplyOuterGeometry(QWidget* window, const QRect& outer, const QMargins& fra
 // corrections spend neither the time nor the budget meant for the window
 // manager, however late a busy machine lets it map the window. Later moves
 // and resizes (the user's) stand, and bounded corrections mean no resize loop.
+// The frame may become known without any move or resize of the window (the
+// window manager sets its extents after it has placed the window), so the
+// frame is also looked at now and then while the window settles.
 class OuterGeometryKeeper : public QObject {
 public:
     explicit OuterGeometryKeeper(QWidget* window) : QObject(window), window_(window) {
         window->installEventFilter(this);
+        settleTimer_.setInterval(kSettleCheckMilliseconds);
+        connect(&settleTimer_, &QTimer::timeout, this, [this] {
+            if (sinceRequest_.elapsed() >= kSettleMilliseconds) settleTimer_.stop();
+            KeepWanted();
+        });
     }
 
     void Apply(const QRect& outer) {
@@ -200,10 +209,12 @@ private:
     static constexpr int kMaxCorrections = 3;
     static constexpr int kMaxCorrectionsBeforeOnScreen = 10;
     static constexpr qint64 kSettleMilliseconds = 2000;
+    static constexpr int kSettleCheckMilliseconds = 100;
 
     void StartSettling() {
         corrections_ = 0;
         sinceRequest_.start();
+        settleTimer_.start();
     }
 
     void NoteOnScreen() {
@@ -244,6 +255,7 @@ private:
     int correctionsBeforeOnScreen_ = 0;
     int corrections_ = 0;
     QElapsedTimer sinceRequest_;
+    QTimer settleTimer_;
 };
 
 }  // namespace

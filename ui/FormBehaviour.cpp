@@ -86,6 +86,30 @@ QWidget* FocusAfterRule(QWidget* field, const FieldExit& exit) {
     return exit.kind == FieldExit::MoveTo && UserCanReach(exit.target) ? exit.target : field;
 }
 
+bool IsArrow(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
+
+// A held key repeats only where that means more of the same: typing and
+// moving the cursor in a text. A key that presses, confirms, moves on or acts
+// through the preview acts once however long it is held.
+bool RepeatsIn(const QWidget* receiver, const QKeyEvent* key) {
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
+            return false;
+        default:
+            break;
+    }
+    if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35) return false;
+    return qobject_cast<const QLineEdit*>(receiver) || qobject_cast<const QAbstractScrollArea*>(receiver);
+}
+
+// The press of a repeat's pair follows its release at once; this long covers
+// a loaded machine, and a user does not notice the wait after letting go.
+constexpr std::chrono::milliseconds kReleaseGrace{80};
+
 }  // namespace
 
 // A control the user can make out shows its middle, where a button's caption
@@ -115,6 +139,9 @@ void ShowInPlace(QAbstractButton* button) {
 FormBehaviour::FormBehaviour(QWidget* form)
     : QObject(form), form_(form), report_([](const QString& text) { qWarning("%s", qPrintable(text)); }) {
     qApp->installEventFilter(this);
+    releaseTimer_.setSingleShot(true);
+    releaseTimer_.setInterval(kReleaseGrace);
+    connect(&releaseTimer_, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
 }
 
 FormBehaviour::~FormBehaviour() {
@@ -184,14 +211,21 @@ void FormBehaviour::MakeActive() {
     QApplication::setActiveWindow(form_);
 }
 
+void FormBehaviour::TakeKeyboard() {
+    if (!form_ || !form_->isVisible() || QApplication::activePopupWidget()) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != form_) return;
+    form_->activateWindow();
+    QApplication::setActiveWindow(form_);
+}
+
 bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            PreviewKey(widget, event);
-            return event->type() == QEvent::KeyPress && HandleKeyPress(widget, static_cast<QKeyEvent*>(event));
+            return FilterKey(widget, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            FlushPendingRelease();  // what the keys did comes first
             return HandlePress(widget);
         case QEvent::MouseButtonRelease:
             return HandleRelease(widget);
@@ -202,10 +236,19 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
             HandleFocusIn(widget, static_cast<QFocusEvent*>(event)->reason());
             return false;
         case QEvent::WindowDeactivate:
-            if (widget == form_) heldKeys_.clear();  // their releases go to another window
+            if (widget != form_) return false;
+            HandOnPendingReleaseLater();
+            heldKeys_.clear();  // their releases go to another window
+            pressedControl_ = nullptr;
             return false;
         case QEvent::Show:
+            if (widget == form_ && !QApplication::activeWindow()) TakeKeyboard();
+            ScheduleFocusRepair();
+            return false;
         case QEvent::Hide:
+            if (widget == form_) HandOnPendingReleaseLater();
+            ScheduleFocusRepair();
+            return false;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::ZOrderChange:
@@ -217,30 +260,91 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
     }
 }
 
-void FormBehaviour::PreviewKey(QWidget* receiver, QEvent* event) {
-    // A key travels from the focused control up through its parents; preview it once, at its start.
+// A key travels from the focused control up through its parents: it is
+// decided once, at its start.
+bool FormBehaviour::FilterKey(QWidget* receiver, QKeyEvent* key) {
+    if (handingOn_ || !form_) return false;
     QWidget* start = form_->focusWidget() ? form_->focusWidget() : form_.data();
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (receiver != start || IsRepeat(key)) return;  // a held key acts once
-    if (event->type() == QEvent::KeyPress && keyDown_) Guarded([&] { keyDown_(key); });
-    if (event->type() == QEvent::KeyRelease && keyUp_) Guarded([&] { keyUp_(key); });
+    // A release ends its key's stroke wherever it is sent (the focus may have
+    // moved since the press), but only once on its way up.
+    if (key->type() == QEvent::KeyRelease)
+        return (receiver == start || !receiver->isAncestorOf(start)) && FilterKeyRelease(receiver, key);
+    if (receiver != start) return false;
+    if (pendingRelease_) {
+        const bool samePair = pendingRelease_->key() == key->key() && key->timestamp() != 0 &&
+                              pendingRelease_->timestamp() == key->timestamp();
+        if (samePair) {  // the key never came up: the release was half of a repeat
+            releaseTimer_.stop();
+            pendingRelease_.reset();
+            pendingReceiver_ = nullptr;
+        } else {
+            FlushPendingRelease();
+        }
+    }
+    if (IsRepeat(key)) return !RepeatsIn(receiver, key);
+    if (keyDown_) Guarded([&] { keyDown_(key); });
+    // Qt walks the focus between buttons with the arrows; they are the record's keys here.
+    if (IsArrow(key->key()) && qobject_cast<QAbstractButton*>(receiver)) return true;
+    return HandleKeyPress(receiver, key);
 }
 
-// The platform marks a held key's repeats, but not always: with detectable
-// repeat an X server sends presses alone, and Qt tells a repeat's release and
-// press apart only when the press has already arrived. A press of a key that
-// is still down, or one at the very moment of that key's release, is a repeat.
-bool FormBehaviour::IsRepeat(const QKeyEvent* key) {
-    if (key->isAutoRepeat()) return true;
-    const int code = key->key();
-    if (key->type() == QEvent::KeyRelease) {
-        heldKeys_.erase(code);
-        releasedAt_[code] = key->timestamp();
+// A release the platform marked as a repeat ends nothing. Any other waits
+// until no press of the same key follows at its moment.
+bool FormBehaviour::FilterKeyRelease(QWidget* receiver, QKeyEvent* key) {
+    if (key->isAutoRepeat()) return false;
+    FlushPendingRelease();
+    std::unique_ptr<QKeyEvent> release(key->clone());
+    if (key->timestamp() == 0) {  // nothing can pair with a release without a time: it is the last
+        HandRelease(std::move(release), nullptr);
         return false;
     }
+    pendingRelease_ = std::move(release);
+    pendingReceiver_ = receiver;
+    releaseTimer_.start();
+    return true;
+}
+
+// A window that goes away is hidden and loses the keyboard inside its
+// destructor, when the members its handlers use may be gone already: the
+// release waits for the next turn of the event loop, which never comes for a
+// destroyed window, as its timer goes with it.
+void FormBehaviour::HandOnPendingReleaseLater() {
+    if (pendingRelease_) releaseTimer_.start(0);
+}
+
+void FormBehaviour::FlushPendingRelease() {
+    releaseTimer_.stop();
+    if (!pendingRelease_) return;
+    QPointer<QWidget> receiver = pendingReceiver_;
+    pendingReceiver_ = nullptr;
+    HandRelease(std::move(pendingRelease_), receiver);
+}
+
+// The stroke is over: the preview sees its release, then the control it
+// started on, which may have waited for it (a button pressed with Space).
+void FormBehaviour::HandRelease(std::unique_ptr<QKeyEvent> release, QPointer<QWidget> receiver) {
+    heldKeys_.erase(release->key());
+    releasedAt_[release->key()] = release->timestamp();
+    if (keyUp_) Guarded([&] { keyUp_(release.get()); });
+    if (!receiver) return;
+    handingOn_ = true;
+    QCoreApplication::sendEvent(receiver, release.get());
+    handingOn_ = false;
+}
+
+// A press of a key that is still down (an X server with detectable repeat
+// sends presses alone), or one at the very moment of that key's last release
+// (a pair the platform could not mark), is a repeat.
+bool FormBehaviour::IsRepeat(const QKeyEvent* key) {
+    const int code = key->key();
+    const bool held = !heldKeys_.insert(code).second;
+    if (key->isAutoRepeat() || held) return true;
     const auto released = releasedAt_.find(code);
-    const bool sameMoment = key->timestamp() != 0 && released != releasedAt_.end() && released->second == key->timestamp();
-    return !heldKeys_.insert(code).second || sameMoment;
+    return key->timestamp() != 0 && released != releasedAt_.end() && released->second == key->timestamp();
+}
+
+bool FormBehaviour::ControlHeldByMouse(const QWidget* control) const {
+    return control && pressedControl_ == control;
 }
 
 bool FormBehaviour::HandleKeyPress(QWidget* receiver, QKeyEvent* event) {
@@ -256,7 +360,7 @@ bool FormBehaviour::HandleKeyPress(QWidget* receiver, QKeyEvent* event) {
     }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
     if (auto* button = qobject_cast<QAbstractButton*>(receiver)) {
-        if (!event->isAutoRepeat()) button->click();
+        button->click();  // a stroke's first press only: its repeats never get here
         return true;
     }
     if (qobject_cast<QLineEdit*>(receiver)) {
@@ -294,6 +398,12 @@ QWidget* FormBehaviour::ClickFocusTarget(QWidget* pressed) const {
 }
 
 bool FormBehaviour::HandlePress(QWidget* receiver) {
+    const bool stopped = PressStopped(receiver);
+    if (!stopped && !pressedControl_) pressedControl_ = ClickFocusTarget(receiver);
+    return stopped;
+}
+
+bool FormBehaviour::PressStopped(QWidget* receiver) {
     if (swallowNextPress_) {
         // The field's rule already ran when the press took the focus, and refused the move.
         swallowNextPress_ = false;
@@ -326,6 +436,10 @@ bool FormBehaviour::HandlePress(QWidget* receiver) {
 bool FormBehaviour::HandleRelease(QWidget* receiver) {
     const bool swallow = swallowRelease_ && swallowRelease_ == receiver;
     swallowRelease_ = nullptr;
+    if (pressedControl_) {
+        pressedControl_ = nullptr;
+        ScheduleFocusRepair();  // after the click: the focus moves on from a strip
+    }
     return swallow;
 }
 
@@ -403,6 +517,7 @@ void FormBehaviour::RepairFocus() {
     if (!form_ || !form_->isVisible()) return;
     QWidget* focus = form_->focusWidget();
     if (!focus || UserCanReach(focus)) return;
+    if (ControlHeldByMouse(focus)) return;  // the user chose it: the release is its click
     if (QWidget* next = NextReachable(focus, true)) {
         MoveFocus(next, Qt::TabFocusReason);
         return;

@@ -40,7 +40,17 @@ QString BlankLineBreaks(const QString& text) {
     return blanked;
 }
 
-LineBreakValidator::LineBreakValidator(QLineEdit* edit, Then then) : QValidator(edit), then_(std::move(then)) {}
+namespace {
+
+// QLineEdit's own ceiling: the field takes what arrives whole.
+constexpr int kWholeArrival = 32767;
+
+}  // namespace
+
+LineBreakValidator::LineBreakValidator(QLineEdit* edit, Then then)
+    : QValidator(edit), then_(std::move(then)), limit_(edit->maxLength()) {
+    edit->setMaxLength(kWholeArrival);
+}
 
 QValidator::State LineBreakValidator::validate(QString& input, int& position) const {
     const QString blanked = BlankLineBreaks(input);
@@ -50,7 +60,21 @@ QValidator::State LineBreakValidator::validate(QString& input, int& position) co
         input = blanked;
     }
     if (then_) then_(input, position);
+    CutToLimit(input, position);
     return Acceptable;
+}
+
+// The text held before fitted; what was typed or pasted ends at the cursor,
+// and its end is what no longer fits.
+void LineBreakValidator::CutToLimit(QString& input, int& position) const {
+    const qsizetype excess = input.size() - limit_;
+    if (excess <= 0) return;
+    const qsizetype end = std::clamp<qsizetype>(position, 0, input.size());
+    const qsizetype from = std::max<qsizetype>(0, end - excess);
+    input.remove(from, end - from);
+    position = static_cast<int>(from);
+    if (input.size() > limit_) input.truncate(limit_);  // a text set whole, cursor anywhere
+    position = std::min(position, static_cast<int>(input.size()));
 }
 
 void BlankLineBreaksInField(QLineEdit* edit) { edit->setValidator(new LineBreakValidator(edit)); }

@@ -18,14 +18,25 @@ QString BlankLineBreaks(const QString& text);
 
 // The rule above for whatever reaches a field; `then` may change the text
 // further and returns whether it did. A plain validator that never refuses.
+//
+// The field's length limit (its maximum length when the validator is made)
+// is kept here, after the cleaning: a field cuts what arrives to its free
+// room before any validator sees it, so a pasted text with line breaks or
+// unfit characters would lose characters that fit once those are gone. The
+// field itself takes any length; what does not fit is cut from the end of
+// what was just typed or pasted.
 class LineBreakValidator : public QValidator {
 public:
     using Then = std::function<bool(QString& text, int& cursor)>;
     explicit LineBreakValidator(QLineEdit* edit, Then then = {});
     State validate(QString& input, int& position) const override;
+    int Limit() const { return limit_; }
 
 private:
+    void CutToLimit(QString& input, int& position) const;
+
     Then then_;
+    int limit_;
 };
 
 // Installs the rule on a field that takes no other validator.

@@ -6,6 +6,10 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
@@ -32,23 +36,46 @@ void ReturnToWindow(QWidget* parent) {
     QApplication::setActiveWindow(window);
 }
 
+// A window manager writes the box's title in the frame above it, in a bold
+// face of its own, beside its buttons (an icon, minimise, maximise, close);
+// a box only as wide as its text would show "KORVAN... ERSION". The box is
+// made wide enough for the title in a bold face a good deal larger than the
+// box's own, as title bars use, and for four such buttons.
+void FitTitle(QMessageBox& box) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(QFontInfo(box.font()).pixelSize() * 5 / 4);
+    const QFontMetrics title(titleFont);
+    const int frameButtons = 4 * 2 * title.height();
+    const int wanted = title.horizontalAdvance(box.windowTitle()) + frameButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+int ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+    QMessageBox box(icon, ApplicationTitle(), text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    FitTitle(box);
+    const int answer = box.exec();
+    ReturnToWindow(parent);
+    return answer;
+}
+
 }  // namespace
 
 bool QtMessageBoxes::AskYesNo(QWidget* parent, const QString& text) {
-    const bool yes = QMessageBox::question(parent, ApplicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                           QMessageBox::Yes) == QMessageBox::Yes;
-    ReturnToWindow(parent);
-    return yes;
+    return ShowBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
 }
 
 void QtMessageBoxes::ShowMessage(QWidget* parent, const QString& text) {
-    QMessageBox::information(parent, ApplicationTitle(), text);
-    ReturnToWindow(parent);
+    ShowBox(parent, QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 void QtMessageBoxes::ShowError(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, ApplicationTitle(), text);
-    ReturnToWindow(parent);
+    ShowBox(parent, QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 namespace {
@@ -79,6 +106,7 @@ void QtMessageBoxes::ShowSecret(QWidget* parent, const QString& text) {
         box.setText(shown);
         CaptureGuard guard(&box, {&box}, capture);
         openSecret_ = &box;
+        FitTitle(box);
         box.exec();
     }
     WipeText(shown);  // the box, which shared it, is gone
@@ -126,7 +154,7 @@ void WipeOwnCopy(QClipboard* clipboard) {
 
 }  // namespace
 
-void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime) {
+QMimeData* CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime) {
     auto* mime = new QMimeData;
     mime->setText(QString(text.constData(), text.size()));  // a buffer of its own
     mime->setData("x-kde-passwordManagerHint", "secret");
@@ -142,12 +170,13 @@ void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milli
     QClipboard* clipboard = QGuiApplication::clipboard();
     WipeOwnCopy(clipboard);
     clipboard->setMimeData(mime, QClipboard::Clipboard);
-    if (!lifetime) return;
+    if (!lifetime) return mime;
     // The clipboard deletes the copy when something replaces it; the pointer
     // then reads null and the end leaves the newer text alone.
     QTimer::singleShot(*lifetime, clipboard, [clipboard, copy = QPointer<QMimeData>(mime)] {
         if (copy && clipboard->mimeData(QClipboard::Clipboard) == copy) CopySecretToClipboard(QStringLiteral("end"));
     });
+    return mime;
 }
 
 // Ownership also covers a text the user copied from one of the program's

@@ -14,6 +14,7 @@
 #include "FileOps.h"
 
 class QMessageBox;
+class QMimeData;
 class QWidget;
 
 namespace kvx {
@@ -79,6 +80,9 @@ struct ShellContext {
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
     // Whether windows showing a secret are kept out of screen captures.
     CapturePolicy capture = CapturePolicy::KeepSecretsOut;
+    // How long a key's release waits for a press that would make it half of
+    // a repeat; empty for the windows' own. Tests shorten it.
+    std::optional<std::chrono::milliseconds> keyReleaseGrace{};
 };
 
 // $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX; %LOCALAPPDATA%\KVX on
@@ -90,8 +94,9 @@ std::filesystem::path DefaultDataFolder();
 // Windows' clipboard history, cloud clipboard and monitor formats). With a lifetime,
 // "end" replaces the text when the lifetime is over, unless the clipboard
 // holds something newer by then (a copy made elsewhere, or a newer copy of
-// this program's, which has a lifetime of its own).
-void CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime = std::nullopt);
+// this program's, which has a lifetime of its own). Returns the copy, which
+// the clipboard owns and deletes once anything replaces it.
+QMimeData* CopySecretToClipboard(const QString& text, std::optional<std::chrono::milliseconds> lifetime = std::nullopt);
 
 // True while the clipboard holds a text from this program: its own last copy,
 // or one the user copied from one of its boxes.

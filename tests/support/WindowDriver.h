@@ -2,12 +2,16 @@
 
 #include <QtTest>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <chrono>
 #include <memory>
 
+#include "FormBehaviour.h"
 #include "PPData1.h"
 #include "RecordList.h"
 #include "Records.h"
@@ -15,12 +19,98 @@
 
 namespace kvx::testing {
 
+// How long the windows under test let a key's release wait for a press at its
+// moment. The program's own wait is longer, for loaded machines; the tests
+// send a repeat's release and press together, so a short one serves.
+inline constexpr std::chrono::milliseconds kTestReleaseGrace{2};
+
+// True while a window still holds back a key's release.
+inline bool ReleaseHeldBack() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (const FormBehaviour* behaviour : window->findChildren<FormBehaviour*>())
+            if (behaviour->HoldsRelease()) return true;
+    return false;
+}
+
+// Lets the last release of a key reach the windows: waits until no window
+// holds one back, however late the platform fires the timer (Windows fires
+// timers on its clock tick, later on a loaded machine).
+inline void LetReleaseThrough() {
+    QCoreApplication::processEvents();
+    if (!QTest::qWaitFor([] { return !ReleaseHeldBack(); }, 5000)) qWarning("a key's release was never handed on");
+    QCoreApplication::processEvents();
+}
+
+// The forms in which a real X server sends a held key: with detectable
+// repeat, presses alone and one release at the end; without it, a release and
+// a press at one time stamp for every repeat, which Qt cannot always mark.
+enum class Held { PressesAlone, UnmarkedPairs };
+
+inline const char* Describe(Held form) { return form == Held::PressesAlone ? "presses alone" : "release/press pairs"; }
+
+// X time stamps, in milliseconds, always later than the last one sent.
+inline quint64 KeyTime(quint64 advance) {
+    static quint64 now = 50'000'000;
+    return now += advance;
+}
+
+// One key event as the platform hands it to the control with the focus.
+inline void SendKeyEvent(QEvent::Type type, int key, quint64 time, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!to) return;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    QKeyEvent event(type, key, modifiers, text);
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(to, &event);
+}
+
+// A key held down for a while: the first press, the server's repeats after
+// its delay, one every 40 ms, and the release; the event loop turns between
+// what the server sends apart, never between a repeat's release and press.
+inline void HoldKey(int key, Held form, int repeats = 8, Qt::KeyboardModifiers modifiers = {}) {
+    SendKeyEvent(QEvent::KeyPress, key, KeyTime(1000), modifiers);
+    QCoreApplication::processEvents();
+    quint64 time = KeyTime(600);
+    for (int i = 0; i < repeats; ++i, time = KeyTime(40)) {
+        if (form == Held::UnmarkedPairs) SendKeyEvent(QEvent::KeyRelease, key, time, modifiers);
+        SendKeyEvent(QEvent::KeyPress, key, time, modifiers);
+        QCoreApplication::processEvents();
+    }
+    SendKeyEvent(QEvent::KeyRelease, key, KeyTime(40), modifiers);
+    LetReleaseThrough();
+}
+
+// A short stroke, as typed: press, a turn of the event loop, release.
+inline void StrokeKey(int key, Qt::KeyboardModifiers modifiers = {}) {
+    SendKeyEvent(QEvent::KeyPress, key, KeyTime(1000), modifiers);
+    QCoreApplication::processEvents();
+    SendKeyEvent(QEvent::KeyRelease, key, KeyTime(90), modifiers);
+    LetReleaseThrough();
+}
+
+// A click as a hand makes it: the button stays down for a while, and the
+// event loop runs in between (timers fire, the focus may be moved).
+inline void SlowClick(QWidget* window, QPoint pointInWindow, int heldMs = 150) {
+    QWindow* handle = window->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, pointInWindow);
+    QTest::qWait(heldMs);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, pointInWindow);
+    QCoreApplication::processEvents();
+}
+
+// The same on a control, at a point of it inside its window.
+inline void SlowClickOn(QWidget* control, QPoint pointInControl, int heldMs = 150) {
+    SlowClick(control->window(), control->mapTo(control->window(), pointInControl), heldMs);
+}
+
 // Opens one window on a temporary data folder and drives it as a user would.
 template <typename Window>
 struct WindowDriver {
     TestShell shell;
     PPData1 data;
     std::unique_ptr<Window> window;
+
+    WindowDriver() { shell.context.keyReleaseGrace = kTestReleaseGrace; }
 
     std::filesystem::path folder() const { return shell.context.dataFolder; }
 

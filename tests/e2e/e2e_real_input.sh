@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Held keys and slow clicks as a real X server delivers them (xdotool keydown,
+# a pause, keyup; mousedown, a pause, mouseup), on a bare X server or under
+# openbox:
+# - the window has the keyboard, and so shows its focus, at start and when
+#   the input window closes, before any key (no window manager gives it);
+# - a click held 150 ms on the strip of EXIT below the INTERNET panel exits;
+# - Up held for 1.5 s steps one record;
+# - Down seven times on WEBSITE(F2) steps the records and leaves the focus
+#   there, so the next Enter opens the browser (and never ends the program);
+# - Enter and Space held on WEBSITE(F2) open the browser once each;
+# - Enter held on T keeps the window on top (one flip, not one per repeat).
+# Usage: e2e_real_input.sh PROGRAM KVX_WRITE_RECORDS openbox|none
+set -u
+program=$1
+write_records=$2
+manager=$3
+
+needed=(Xvfb xdotool xclip xprop import /usr/bin/python3)
+[ "$manager" = openbox ] && needed+=(openbox)
+source "$(dirname "$0")/x_session.sh"
+require_tools "${needed[@]}"
+
+KVX_SCREEN=1280x800x24 start_x_session
+folder="$work/data/KVX"
+numkey=42
+"$write_records" "$folder" 8 "$numkey" || fail "could not write the records"
+
+if [ "$manager" = openbox ]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/openbox.log")"
+fi
+
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+expect_clipboard() {  # expect_clipboard TEXT WHAT
+  for _ in $(seq 50); do [ "$(clipboard)" = "$1" ] && return 0; sleep 0.1; done
+  fail "$2: the clipboard holds '$(clipboard)', expected '$1'"
+}
+opened_count() { [ -f "$work/opened" ] && wc -l <"$work/opened" || echo 0; }
+expect_opened() {  # expect_opened COUNT WHAT: that many, and none more a while later
+  for _ in $(seq 100); do [ "$(opened_count)" -ge "$1" ] && break; sleep 0.1; done
+  sleep 1.5
+  [ "$(opened_count)" -eq "$1" ] ||
+    fail "$2: the browser was started $(opened_count) times in all, expected $1 ($(tr '\n' ' ' <"$work/opened" 2>/dev/null))"
+}
+hold_key() {  # hold_key KEY SECONDS
+  xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; sleep 0.5
+}
+# The window holds the X keyboard focus: no key or click has given it.
+expect_keyboard() {  # expect_keyboard WINDOW WHAT
+  local focused=""
+  for _ in $(seq 30); do
+    focused=$(xdotool getwindowfocus 2>/dev/null)
+    [ "$focused" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2: the keyboard is on window '$focused', not the program's $1"
+}
+# The colour of one pixel of the window, as rrggbb.
+pixel() {  # pixel WINDOW X Y
+  import -window "$1" -depth 8 "$work/shot.ppm" 2>/dev/null || fail "no screenshot"
+  /usr/bin/python3 - "$work/shot.ppm" "$2" "$3" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, position = [], 0
+while len(fields) < 4:
+    while data[position:position + 1].isspace():
+        position += 1
+    start = position
+    while not data[position:position + 1].isspace():
+        position += 1
+    fields.append(data[start:position])
+width = int(fields[1])
+x, y = int(sys.argv[2]), int(sys.argv[3])
+at = position + 1 + 3 * (y * width + x)
+print("%02x%02x%02x" % tuple(data[at:at + 3]))
+PY
+}
+
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+main=$(timeout 20 xdotool search --sync --onlyvisible --name "Web site:" | head -n 1)
+[ -n "$main" ] || fail "the main window did not show"
+expect_keyboard "$main" "at start"
+
+echo "INPUT opened and left: the keyboard comes back to the menu"
+key Return
+timeout 20 xdotool search --sync --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null ||
+  fail "Return on INPUT did not open the input window"
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
+expect_keyboard "$main" "after the input window closed"
+
+echo "CHECK, SHOW, INTERNET; a slow click on the strip of EXIT below the panel"
+key Tab Tab Return          # INPUT -> AMEND -> CHECK
+typ "$numkey"; key Return Return
+key Return                  # INTERNET
+# Design: EXIT at 632,480 (90 x 32) in the CHECK panel's box at 0,8; the
+# INTERNET panel covers it down to 505. Scaled by 800/600 on this screen.
+xdotool mousemove --window "$main" 903 689 mousedown 1
+sleep 0.15
+xdotool mouseup 1
+for _ in $(seq 25); do [ "$(pixel "$main" 5 700)" = 008080 ] && break; sleep 0.2; done
+[ "$(pixel "$main" 5 700)" = 008080 ] || fail "the slow click on EXIT's strip did not leave the CHECK panel"
+
+echo "CHECK again: the panel comes back; Up held for 1.5 s"
+key Tab Tab Return          # the focus moved on from EXIT to INPUT: INPUT -> AMEND -> CHECK
+typ "$numkey"; key Return Return
+hold_key Up 1.5
+key F4
+expect_clipboard "user2" "after Up held: one step, to record 2"
+
+echo "Down seven times on WEBSITE(F2), then Enter"
+key Tab                     # the serial field -> WEBSITE(F2)
+for _ in 1 2 3 4 5 6 7; do key Down; done
+key F4
+expect_clipboard "user1" "Down stepped back to record 1"
+key Return
+expect_opened 1 "Enter on WEBSITE after the arrows"
+kill -0 "$program_pid" 2>/dev/null || fail "Enter after the arrows ended the program"
+
+echo "Enter and Space held on WEBSITE(F2)"
+hold_key Return 2
+expect_opened 2 "Enter held on WEBSITE"
+hold_key space 2
+expect_opened 3 "Space held on WEBSITE"
+
+echo "Enter held on T"
+key Tab Tab Tab Tab Tab Tab  # WEBSITE -> COPY WEB -> LOGIN -> PASS -> Next one -> NEXT -> T
+hold_key Return 2
+if [ "$manager" = openbox ]; then
+  for _ in $(seq 30); do xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && break; sleep 0.1; done
+  xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+    fail "Enter held on T did not leave the window on top: $(xprop -id "$main" _NET_WM_STATE)"
+fi
+key F6
+expect_clipboard "end" "F6"
+end_with_f7
