@@ -750,7 +750,7 @@ QString RunSequence(std::uint32_t seed, int& steps, int& stores) {
 
 std::vector<std::uint32_t> SeedsToRun() {
     if (qEnvironmentVariableIsSet("KVX_INTERACTION_SEED"))
-        return {static_cast<std::uint32_t>(qEnvironmentVariableIntValue("KVX_INTERACTION_SEED"))};
+        return {qEnvironmentVariable("KVX_INTERACTION_SEED").toUInt()};  // seeds use all 32 bits, past int
     int count = kShortBudget;
     if (qEnvironmentVariableIsSet("KVX_INTERACTION_SEQUENCES")) count = qEnvironmentVariableIntValue("KVX_INTERACTION_SEQUENCES");
     std::vector<std::uint32_t> seeds = kFixedSeeds;

@@ -54,10 +54,23 @@ inline quint64 KeyTime(quint64 advance) {
     return now += advance;
 }
 
-// One key event as the platform hands it to the control with the focus.
+// The window the server sends keys to. A box that closed may leave Qt
+// believing no window is active; the server still sends them to the window
+// on top, and the program must cope with that.
+inline QWindow* KeyboardWindow() {
+    if (QWindow* focus = QGuiApplication::focusWindow()) return focus;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal->windowHandle();
+    QWidget* top = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowType() != Qt::ToolTip) top = window;
+    return top ? top->windowHandle() : nullptr;
+}
+
+// One key event as the platform hands it to a window, which gives it to its
+// control with the focus.
 inline void SendKeyEvent(QEvent::Type type, int key, quint64 time, Qt::KeyboardModifiers modifiers = {}) {
-    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    if (!to) return;
+    QWindow* to = KeyboardWindow();
+    QVERIFY2(to, "no window to send a key to");
     const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return ? QStringLiteral("\r") : QString();
     QKeyEvent event(type, key, modifiers, text);
     event.setTimestamp(time);
