@@ -45,7 +45,9 @@ constexpr int kShortBudget = 12;  // sequences per window in the test command
 // Seeds that once found a fault; they run every time.
 const std::vector<std::uint32_t> kFixedSeeds = {
     1, 2, 3,
-    242435278,  // leaving the serial field hid the arrow button that was clicked, and the click still pressed it
+    242435278,   // leaving the serial field hid the arrow button that was clicked, and the click still pressed it
+    4252979018,  // a box left no window active, and the next key must still reach the field
+    775944529,   // leaving the serial field for an arrow shows the serial's record, then the arrow steps
 };
 
 // A repeat's release and press arrive together here, so the shortest wait
@@ -597,7 +599,10 @@ public:
         if (focusChanges > 8) return QString("%1 focus changes after one step").arg(focusChanges);
         if (const int more = Settle(); more != 0) return QString("the focus keeps moving (%1 changes)").arg(more);
         if (!pressedCovered_.isEmpty()) return "a control the user could not see acted: " + pressedCovered_;
-        if (QString fault = CheckOneEffect(action, focusBefore, clicked, session_.shell.browser.opened.size() - launchesBefore);
+        // Leaving the serial field with a serial it takes shows that record before a clicked arrow steps on.
+        const bool serialShown = verdict && !verdict->refuses && field->objectName() == "MaskEditSERIAL";
+        if (QString fault = CheckOneEffect(action, focusBefore, clicked, session_.shell.browser.opened.size() - launchesBefore,
+                                           serialShown ? 2 : 1);
             !fault.isEmpty())
             return fault;
         if (QString fault = CheckArrowsKeepTheFocus(action, focusBefore); !fault.isEmpty()) return fault;
@@ -633,7 +638,8 @@ private:
     // One user action makes at most one outside effect of each kind: a
     // browser launch, a clipboard copy (COPY WEB copies its website twice, as
     // described), a stacking flip, a record step. A held key is one action.
-    QString CheckOneEffect(const Action& action, QWidget* focusBefore, const QString& clicked, qsizetype launches) const {
+    QString CheckOneEffect(const Action& action, QWidget* focusBefore, const QString& clicked, qsizetype launches,
+                           int stepsAllowed) const {
         if (action.kind == Action::Paste) return {};  // the test itself fills the clipboard
         const auto named = [](const QWidget* widget, const char* name) { return widget && widget->objectName() == name; };
         const bool copyWeb = (action.kind != Action::Click && (action.key == Qt::Key_F3 || named(focusBefore, "ButtonCOPYWEB"))) ||
@@ -642,7 +648,7 @@ private:
         if (launches > 1) return QString("the browser opened %1 times%2").arg(launches).arg(what);
         if (copies_ > (copyWeb ? 2 : 1)) return QString("%1 clipboard copies%2").arg(copies_).arg(what);
         if (flips_ > 1) return QString("%1 stacking flips%2").arg(flips_).arg(what);
-        if (steps_ > 1) return QString("%1 record steps%2").arg(steps_).arg(what);
+        if (steps_ > stepsAllowed) return QString("%1 record steps%2").arg(steps_).arg(what);
         return {};
     }
 
