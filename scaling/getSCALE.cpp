@@ -17,8 +17,9 @@ int DecimalDigitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
 
 int ScaleByFactor(int designValue, double factor) {
     const double product = designValue * factor;
-    // Fifteen significant digits, as the original's double-to-text turned the
-    // product into text; to_chars never looks at the locale.
+    // The product goes through text with fifteen significant digits, so that a
+    // last-bit error of the multiplication never changes how it rounds, the
+    // same on every system; to_chars never looks at the locale.
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text, product, std::chars_format::general, 15);
     return LeadingInteger(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));

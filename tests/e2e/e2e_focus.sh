@@ -4,8 +4,8 @@
 # empty field while another refuses, a page that covers the menu, END while a
 # field holds a number that finds nothing.
 # Usage: e2e_focus.sh PROGRAM KVX_DUMP_RECORDS
-# PROGRAM is the Linux program, or the Windows one (.exe), which runs under
-# Wine; KVX_DUMP_RECORDS is the build machine's record reader either way.
+# PROGRAM is this program's Linux build, or its Windows build (.exe), which
+# runs under Wine; KVX_DUMP_RECORDS is the build machine's record reader either way.
 set -u
 records=$2
 
