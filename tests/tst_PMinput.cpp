@@ -19,6 +19,7 @@
 #include "Seams.h"
 #include "Text1252.h"
 #include "PastedText.h"
+#include "UnreadableRecordFile.h"
 #include "WindowDriver.h"
 #include "Widgets.h"
 
@@ -831,58 +832,12 @@ void TestInputWindow::controlsAndCaptions() {
     QCOMPARE(f.Field("MaskEdit1")->size(), QSize(681, 24));
 }
 
-// The record file cannot be read as the window opens (another program holds
-// it without sharing; no right to read it; a folder in its place): one box
-// says why and the window closes, rather than stay half set up and offer a
-// serial the file may hold already. Once the file can be read again, the
-// window opens as usual.
-void TestInputWindow::unreadableFileClosesTheWindow_data() {
-    QTest::addColumn<QString>("shape");
-    QTest::newRow("held by another program") << "held";
-    QTest::newRow("no right to read it") << "no right";
-    QTest::newRow("a folder in its place") << "folder";
-}
+void TestInputWindow::unreadableFileClosesTheWindow_data() { AddUnreadableRecordFileShapes(); }
 
 void TestInputWindow::unreadableFileClosesTheWindow() {
     QFETCH(QString, shape);
     InputFixture f;
-    QVERIFY(WriteRecords(f.folder(), 2, 17, f.data.random));
-    const fs::path file = RecordFilePath(f.folder());
-    const std::string before = ReadBytes(file);
-    QString reason;
-    std::unique_ptr<FileHeldOpen> held;
-    if (shape == "held") {
-        if (!FilesCanBeHeldOpen()) QSKIP("no program can hold a file against others on this system");
-        held = std::make_unique<FileHeldOpen>(file);
-        QVERIFY(held->Held());
-        reason = QString::fromStdString(HeldFileText());
-    } else if (shape == "no right") {
-        if (RunsAsSuperuser() || !HasModeBits()) QSKIP("every file may be read here");
-        fs::permissions(file, fs::perms::none);
-        reason = QString::fromLocal8Bit(std::strerror(EACCES));
-    } else {
-        fs::rename(file, f.folder() / "records.txt");
-        fs::create_directory(file);
-        reason = "is a folder, not a file";
-    }
-    f.window = std::make_unique<TFormPMINPUT>(f.data, f.shell.context);
-    f.window->show();
-    QTRY_VERIFY(!f.window->isVisible());
-    QCOMPARE(f.window->result(), EntryForm::kClosedUnread);
-    QCOMPARE(f.shell.messages.errors.size(), 1);
-    QVERIFY2(f.shell.messages.errors[0].contains(reason), qPrintable(f.shell.messages.errors[0]));
-    QVERIFY(f.shell.messages.questions.isEmpty());
-
-    held.reset();
-    if (shape == "no right") fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    if (shape == "folder") {
-        fs::remove(file);
-        fs::rename(f.folder() / "records.txt", file);
-    }
-    QCOMPARE(ReadBytes(file), before);
-    QVERIFY(f.OpenWindow());
-    QCOMPARE(f.Status(), QString("Please input Numkey"));
-    QCOMPARE(f.shell.messages.errors.size(), 1);
+    CheckUnreadableRecordFileClosesTheWindow(f, shape);
 }
 
 QTEST_MAIN(TestInputWindow)
