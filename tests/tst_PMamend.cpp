@@ -95,6 +95,8 @@ private slots:
     void heldBackupIsSaidWithWhereTheFileIsKept();
     void unreadableFileClosesTheWindow_data();
     void unreadableFileClosesTheWindow();
+    void heldKeyActsOnce_data();
+    void heldKeyActsOnce();
 };
 
 void TestAmendWindow::openingAndNumkeyStepListEveryRecord() {
@@ -607,6 +609,52 @@ void TestAmendWindow::unreadableFileClosesTheWindow() {
     QFETCH(QString, shape);
     AmendFixture f;
     CheckUnreadableRecordFileClosesTheWindow(f, shape);
+}
+
+// A key held on a control acts once, in both forms an X server sends a held
+// key: the focus ends where one stroke puts it, and one amendment is made.
+void TestAmendWindow::heldKeyActsOnce_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<int>("form");
+    for (Held form : {Held::PressesAlone, Held::UnmarkedPairs}) {
+        QTest::addRow("Enter in the record number, %s", Describe(form)) << "MaskEditRECNUM" << int(Qt::Key_Return) << "MaskEdit1" << int(form);
+        QTest::addRow("Enter in the website field, %s", Describe(form)) << "MaskEdit1" << int(Qt::Key_Return) << "MaskEdit2" << int(form);
+        QTest::addRow("Enter on CONFIRM, %s", Describe(form)) << "ButtonCONFIRM" << int(Qt::Key_Return) << "ButtonNEXT" << int(form);
+        QTest::addRow("Space on CONFIRM, %s", Describe(form)) << "ButtonCONFIRM" << int(Qt::Key_Space) << "ButtonNEXT" << int(form);
+    }
+}
+
+void TestAmendWindow::heldKeyActsOnce() {
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    QFETCH(QString, focusAfter);
+    QFETCH(int, form);
+    AmendFixture f;
+    QVERIFY(f.Open(3));
+    f.ConfirmNumkey();
+    f.Field("MaskEditRECNUM")->setText("2");
+    if (where != "MaskEditRECNUM") {
+        f.PressEnter();
+        f.Field("MaskEdit1")->setText("held.example");
+    }
+    if (where == "ButtonCONFIRM") {
+        f.PressEnter();
+        f.TypeAndEnter("MaskEdit2", "holder");
+        f.TypeAndEnter("MaskEdit3", "pw!");
+    }
+    QCOMPARE(f.Focus()->objectName(), where);
+    const std::string before = f.FileBytes();
+    HoldKey(key, Held(form));
+    QCOMPARE(f.Focus()->objectName(), focusAfter);
+    if (where == "ButtonCONFIRM") {
+        QCOMPARE(DecipherStored(f.Lines(), 2).login, std::string("holder"));
+        QCOMPARE(ReadBytes(f.folder() / "QRDB.bak"), before);  // one amendment: the backup is the file before it
+    } else {
+        QCOMPARE(f.FileBytes(), before);
+    }
+    QVERIFY(f.shell.messages.errors.isEmpty());
 }
 
 QTEST_MAIN(TestAmendWindow)
