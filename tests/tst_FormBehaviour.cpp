@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include "FormBehaviour.h"
@@ -129,6 +131,8 @@ private slots:
     void releaseHeldBackNeverActsInsideTheWindowsGoingAway();
     void heldKeyActsOnceOnEveryPath_data();
     void heldKeyActsOnceOnEveryPath();
+    void heldKeyStaysInTheWindowItWentDownIn_data();
+    void heldKeyStaysInTheWindowItWentDownIn();
     void arrowsNeverMoveTheFocusBetweenButtons_data();
     void arrowsNeverMoveTheFocusBetweenButtons();
     void slowClickOnAStripActs_data();
@@ -629,6 +633,72 @@ void TestFormBehaviour::heldKeyActsOnceOnEveryPath() {
     QCOMPARE(form_.plain->text().size(), typed);
     QCOMPARE(form_.keysDown.size(), 1);
     QCOMPARE(form_.keysUp, QList<int>{key});
+}
+
+// Enter held on a button whose press opens a question box, opens another
+// window or closes its own: the repeats and the release belong to the window
+// the key went down in; the box is not answered and the other window's
+// focused button is not pressed by them.
+void TestFormBehaviour::heldKeyStaysInTheWindowItWentDownIn_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("form");
+    for (Held form : {Held::PressesAlone, Held::UnmarkedPairs})
+        for (const char* press : {"opens a question box", "opens a window", "closes its window"})
+            QTest::addRow("%s, %s", press, Describe(form)) << press << int(form);
+}
+
+void TestFormBehaviour::heldKeyStaysInTheWindowItWentDownIn() {
+    QFETCH(QString, press);
+    QFETCH(int, form);
+    Form other;
+    QVERIFY(other.Ready());
+    other.button->setFocus();
+    if (press == "opens a window") other.window.hide();
+    Form first;
+    QVERIFY(first.Ready());
+    first.button->setFocus();
+
+    const auto bringUp = [](Form& form) {
+        form.window.show();
+        form.window.activateWindow();
+        QApplication::setActiveWindow(&form.window);
+        form.button->setFocus();
+    };
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    bool boxOpenAfterTheHold = false;
+    QTimer inTheBox;  // the rest of the hold arrives while the box waits for an answer
+    inTheBox.setInterval(5);
+    QObject::connect(&inTheBox, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        inTheBox.stop();
+        RepeatAndRelease(Qt::Key_Return, Held(form));
+        boxOpenAfterTheHold = box->isVisible();
+        StrokeKey(Qt::Key_Escape);  // a new key: the user's answer
+    });
+    QObject::connect(first.button, &QPushButton::clicked, [&] {
+        if (press == "opens a question box") {
+            inTheBox.start();
+            answer = QMessageBox::question(&first.window, "KVX", "Go on?");
+        } else if (press == "opens a window") {
+            bringUp(other);
+        } else {
+            first.window.hide();
+            bringUp(other);
+        }
+    });
+
+    PressKeyDown(Qt::Key_Return);
+    if (press != "opens a question box") RepeatAndRelease(Qt::Key_Return, Held(form));
+    QCOMPARE(first.buttonClicks, 1);
+    QCOMPARE(other.buttonClicks, 0);
+    if (press == "opens a question box") {
+        QVERIFY(boxOpenAfterTheHold);
+        QCOMPARE(answer, QMessageBox::No);
+    } else {
+        StrokeKey(Qt::Key_Return);  // a new stroke acts where it goes down
+        QCOMPARE(other.buttonClicks, 1);
+    }
 }
 
 // Qt moves the focus between buttons with the arrow keys, past the order the

@@ -1,5 +1,7 @@
 #include "FormBehaviour.h"
 
+#include "KeyStrokes.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -139,6 +141,7 @@ void ShowInPlace(QAbstractButton* button) {
 FormBehaviour::FormBehaviour(QWidget* form)
     : QObject(form), form_(form), report_([](const QString& text) { qWarning("%s", qPrintable(text)); }) {
     qApp->installEventFilter(this);
+    KeyStrokes::InstallInFront();
     releaseTimer_.setSingleShot(true);
     releaseTimer_.setInterval(kReleaseGrace);
     connect(&releaseTimer_, &QTimer::timeout, this, [this] { FlushPendingRelease(); });

@@ -77,12 +77,14 @@ inline void SendKeyEvent(QEvent::Type type, int key, quint64 time, Qt::KeyboardM
     QCoreApplication::sendEvent(to, &event);
 }
 
-// A key held down for a while: the first press, the server's repeats after
-// its delay, one every 40 ms, and the release; the event loop turns between
-// what the server sends apart, never between a repeat's release and press.
-inline void HoldKey(int key, Held form, int repeats = 8, Qt::KeyboardModifiers modifiers = {}) {
+// The first press of a held key.
+inline void PressKeyDown(int key, Qt::KeyboardModifiers modifiers = {}) {
     SendKeyEvent(QEvent::KeyPress, key, KeyTime(1000), modifiers);
     QCoreApplication::processEvents();
+}
+
+// The rest of a held key after its first press: the repeats and the release.
+inline void RepeatAndRelease(int key, Held form, int repeats = 8, Qt::KeyboardModifiers modifiers = {}) {
     quint64 time = KeyTime(600);
     for (int i = 0; i < repeats; ++i, time = KeyTime(40)) {
         if (form == Held::UnmarkedPairs) SendKeyEvent(QEvent::KeyRelease, key, time, modifiers);
@@ -91,6 +93,14 @@ inline void HoldKey(int key, Held form, int repeats = 8, Qt::KeyboardModifiers m
     }
     SendKeyEvent(QEvent::KeyRelease, key, KeyTime(40), modifiers);
     LetReleaseThrough();
+}
+
+// A key held down for a while: the first press, the server's repeats after
+// its delay, one every 40 ms, and the release; the event loop turns between
+// what the server sends apart, never between a repeat's release and press.
+inline void HoldKey(int key, Held form, int repeats = 8, Qt::KeyboardModifiers modifiers = {}) {
+    PressKeyDown(key, modifiers);
+    RepeatAndRelease(key, form, repeats, modifiers);
 }
 
 // A short stroke, as typed: press, a turn of the event loop, release.
