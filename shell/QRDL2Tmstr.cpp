@@ -315,12 +315,15 @@ void TFormQRDLmstr::FormActivate(bool sayWhy) {
 }
 
 // AMEND and CHECK need a record file that holds something besides empty
-// lines, wherever they stand (an editor may leave one at the top); a file that
-// cannot be read offers neither.
+// lines, wherever they stand (an editor may leave one at the top). A file
+// that has never been read offers neither; one read before that another
+// program holds for a moment leaves them as they were, and each says why
+// when pressed while the file stays unreadable.
 bool TFormQRDLmstr::SetMenuStatesFromFile(bool sayWhy) {
     std::string bytes;
     const FileStatus failed = ReadWholeFile(RecordFilePath(context_.dataFolder), bytes);
-    SetMenuStates(!failed && bytes.find_first_not_of("\r\n") != std::string::npos);
+    if (!failed || !menuStatesRead_) SetMenuStates(!failed && bytes.find_first_not_of("\r\n") != std::string::npos);
+    menuStatesRead_ = menuStatesRead_ || !failed;
     if (failed && sayWhy) context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
     return !failed;
 }

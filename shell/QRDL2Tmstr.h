@@ -153,6 +153,7 @@ private:
     FormBehaviour* behaviour_ = nullptr;
     std::function<void()> endProgram_;
     bool activatedOnce_ = false;
+    bool menuStatesRead_ = false;  // the record file was read once: its states hold through a failed read
     bool compact_ = false;  // the window shows the INTERNET panel alone
 
     // CHECK and INTERNET state; it lives for the whole run.

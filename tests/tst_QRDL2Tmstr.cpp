@@ -83,6 +83,7 @@ private slots:
     void secondInstanceIsRefused();
     void lockThatCannotBeMadeSaysWhy();
     void unreadableRecordFileOffersNoAmendOrCheck();
+    void fileUnreadableForAMomentLeavesTheMenuAsItWas();
     void runThatMayNotWriteOffersOnlyCheck();
     void dataFolderIsInTheUsersDataHome();
     void lockWorksUnderAnyFolderName();
@@ -287,6 +288,29 @@ void TestMainWindow::unreadableRecordFileOffersNoAmendOrCheck() {
     QCOMPARE(fixture.shell.messages.errors[1], fixture.shell.messages.errors[0]);
     QVERIFY(!fixture.window->findChild<QDialog*>());
     QVERIFY(fixture.Button("ButtonINPUT")->isEnabled());
+}
+
+// The record file, read at the start, cannot be read when the input window
+// opens (another program holds it; here a folder stands in its place for a
+// moment): that window says why and closes, and the menu keeps AMEND and
+// CHECK, which work again once the file is back.
+void TestMainWindow::fileUnreadableForAMomentLeavesTheMenuAsItWas() {
+    MainWindowFixture fixture;
+    fs::create_directories(fixture.folder());
+    const fs::path file = fixture.folder() / kRecordFileName;
+    WriteBytes(file, OneRecord(1, fixture.data.random));
+    fixture.Open();
+    fs::rename(file, fixture.folder() / "away.txt");
+    fs::create_directory(file);
+    QTest::mouseClick(fixture.Button("ButtonINPUT"), Qt::LeftButton);  // returns once the input window has closed
+    QCOMPARE(fixture.shell.messages.errors.size(), 1);
+    for (const char* button : {"ButtonINPUT", "ButtonAMEND", "ButtonCHECK"})
+        QVERIFY2(fixture.Button(button)->isEnabled(), button);
+    fs::remove(file);
+    fs::rename(fixture.folder() / "away.txt", file);
+    QTest::mouseClick(fixture.Button("ButtonCHECK"), Qt::LeftButton);
+    QVERIFY(fixture.Child<QWidget>("Panel2")->isVisible());
+    QCOMPARE(fixture.shell.messages.errors.size(), 1);
 }
 
 // Without the single-instance lock this copy only reads.
