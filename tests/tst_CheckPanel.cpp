@@ -483,7 +483,7 @@ void TestCheckPanel::pastedSerialAndNumkeyHaveBlanksForLineBreaks() {
     f.Click("ButtonCHECK");
     QGuiApplication::clipboard()->setText("33\n");
     QTest::keyClick(f.Field("MaskEdit4"), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(f.Field("MaskEdit4")->text(), QString("33 "));
+    QCOMPARE(f.Field("MaskEdit4")->text(), QString("33"));
     f.PressEnter();
     f.PressEnter();
     f.Click("ButtonDATA");
@@ -491,7 +491,7 @@ void TestCheckPanel::pastedSerialAndNumkeyHaveBlanksForLineBreaks() {
     serial->selectAll();
     QGuiApplication::clipboard()->setText("3\r\n\t");
     QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(serial->text(), QString("3 "));
+    QCOMPARE(serial->text(), QString("3"));
     f.PressEnter();
     QCOMPARE(f.Field("Edit1")->text(), QString::fromStdString(SampleRecord(3).website));
 }

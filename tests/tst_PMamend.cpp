@@ -323,7 +323,7 @@ void TestAmendWindow::recordGoneMeanwhileIsSaidAndTheListReadAgain() {
 }
 
 // A pasted record number, and a paste in any box, has its line breaks and
-// tabs as blanks.
+// tabs as blanks between words and none at its ends.
 void TestAmendWindow::pastedRecordNumberFindsTheRecord() {
     AmendFixture f;
     QVERIFY(f.Open(4));
@@ -331,14 +331,14 @@ void TestAmendWindow::pastedRecordNumberFindsTheRecord() {
     QLineEdit* number = f.Field("MaskEditRECNUM");
     QGuiApplication::clipboard()->setText("3\r\n\t");
     QTest::keyClick(number, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(number->text(), QString("3 "));
+    QCOMPARE(number->text(), QString("3"));  // the line break and tab at its end go
     f.PressEnter();
     QCOMPARE(f.Focus(), f.Field("MaskEdit1"));
     QCOMPARE(f.Field("MaskEdit1")->text(), QString::fromStdString(SampleRecord(3).website));
     QGuiApplication::clipboard()->setText("new\tsite\n");
     QTest::keyClick(f.Field("MaskEdit1"), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(f.Field("MaskEdit1"), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(f.Field("MaskEdit1")->text(), QString("new site "));
+    QCOMPARE(f.Field("MaskEdit1")->text(), QString("new site"));
 }
 
 void TestAmendWindow::staleTemporaryFileNeverLeaks() {

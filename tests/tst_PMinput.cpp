@@ -610,7 +610,10 @@ void TestInputWindow::pastedLineBreaksBecomeBlanksInEveryField_data() {
     QTest::newRow("login") << "MaskEdit2" << "|" << "first\r\n\tsecond" << "first second!"
                            << "Sorry, you have input invalid character";
     QTest::newRow("password") << "MaskEdit3" << "|" << "pw\t1" << "pw 1!" << "Sorry, you have input invalid character";
-    QTest::newRow("Numkey") << "MaskEdit4" << "|" << "7\r\n" << "7 !" << "Press CONFIRM to proceed";
+    // At either end of the text a run goes: a password copied with the line break after it.
+    QTest::newRow("password with its line break") << "MaskEdit3" << "|" << "pw1\n" << "pw1!"
+                                                  << "Press CONFIRM if all input are correct";
+    QTest::newRow("Numkey") << "MaskEdit4" << "|" << "\r\n7\r\n" << "7!" << "Press CONFIRM to proceed";
 }
 
 void TestInputWindow::pastedLineBreaksBecomeBlanksInEveryField() {

@@ -25,18 +25,25 @@ bool BreaksLine(QChar ch) {
 
 }  // namespace
 
-QString BlankLineBreaks(const QString& text) {
+QString BlankLineBreaks(const QString& text, int* cursor) {
     if (std::none_of(text.begin(), text.end(), BreaksLine)) return text;
+    const qsizetype size = text.size();
+    const qsizetype at = cursor ? *cursor : -1;
     QString blanked;
-    blanked.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    blanked.reserve(size);
+    for (qsizetype i = 0; i < size;) {
+        if (i == at) *cursor = static_cast<int>(blanked.size());
         if (!BreaksLine(text[i])) {
-            blanked += text[i];
+            blanked += text[i++];
             continue;
         }
-        blanked += u' ';
-        while (i + 1 < text.size() && BreaksLine(text[i + 1])) ++i;
+        qsizetype end = i;
+        while (end < size && BreaksLine(text[end])) ++end;
+        if (i > 0 && end < size) blanked += u' ';
+        if (at > i && at < end) *cursor = static_cast<int>(blanked.size());
+        i = end;
     }
+    if (at >= size) *cursor = static_cast<int>(blanked.size());
     return blanked;
 }
 
@@ -53,11 +60,11 @@ LineBreakValidator::LineBreakValidator(QLineEdit* edit, Then then)
 }
 
 QValidator::State LineBreakValidator::validate(QString& input, int& position) const {
-    const QString blanked = BlankLineBreaks(input);
+    int cursor = position;  // stays behind what was pasted: what is left before it
+    const QString blanked = BlankLineBreaks(input, &cursor);
     if (blanked != input) {
-        // The cursor stays behind what was pasted: what is left before it.
-        position = static_cast<int>(BlankLineBreaks(input.left(position)).size());
         input = blanked;
+        position = cursor;
     }
     if (then_) then_(input, position);
     CutToLimit(input, position);

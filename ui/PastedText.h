@@ -11,10 +11,12 @@ namespace kvx {
 
 // A one-line field cannot hold a line break or a tab, and leaving them out
 // would glue the words on either side together ("line2<TAB>x" would become
-// "line2x"). Each run of line breaks and tabs becomes one blank instead.
+// "line2x"). Each run of line breaks and tabs between words becomes one
+// blank instead; at either end of the text a run goes (a password copied
+// with the line break after it must not end in a blank the field refuses).
 // Typing never brings them (Enter and Tab move the focus); pasting and
-// dropping do.
-QString BlankLineBreaks(const QString& text);
+// dropping do. The cursor, when given, moves with the text before it.
+QString BlankLineBreaks(const QString& text, int* cursor = nullptr);
 
 // The rule above for whatever reaches a field; `then` may change the text
 // further and returns whether it did. A plain validator that never refuses.
