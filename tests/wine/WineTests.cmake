@@ -66,3 +66,15 @@ add_test(NAME windows_e2e_focus COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
 set_tests_properties(windows_e2e_focus PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                      ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+
+# Held keys and slow clicks as a real X server sends them, against the
+# Windows program, with openbox and without a window manager; the records
+# are written by the build machine's record writer.
+set(KVX_HOST_WRITE_RECORDS ${CMAKE_BINARY_DIR}/host/tests/kvx_write_records
+    CACHE FILEPATH "kvx_write_records built for the build machine")
+foreach(manager openbox none)
+  add_test(NAME windows_e2e_real_input_${manager} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_real_input.sh
+           $<TARGET_FILE:korvane-riruz> ${KVX_HOST_WRITE_RECORDS} ${manager})
+  set_tests_properties(windows_e2e_real_input_${manager} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                       ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+endforeach()
