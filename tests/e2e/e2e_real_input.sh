@@ -75,16 +75,6 @@ expect_keyboard() {  # expect_keyboard WINDOW WHAT
   [ "$focused" = "$1" ] || fail "$2: the keyboard is on window '$focused', not the program's $1"
   expect_focus_on_input "$1" "$2"
 }
-# Wine without a window manager sends the keys to the window under the pointer;
-# a person there follows the window with the pointer when WEBSITE shrinks it
-# to the panel. Elsewhere the keys go where the X focus is, pointer or not.
-pointer_on_window() {  # pointer_on_window WINDOW
-  [ "$windows_program" = 1 ] && [ "$manager" = none ] || return 0
-  local WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  xdotool mousemove --window "$1" $(( WIDTH / 2 )) $(( HEIGHT / 2 ))
-  sleep 0.3
-}
 # INPUT's black focus outline: design 296,80 (120 x 48), by 800/600 on this
 # screen; its left edge, halfway down, is dark only while it has the focus.
 expect_focus_on_input() {  # expect_focus_on_input WINDOW WHAT
@@ -151,7 +141,7 @@ expect_clipboard "user1" "Down stepped back to record 1"
 key Return
 expect_opened 1 "Enter on WEBSITE after the arrows"
 kill -0 "$program_pid" 2>/dev/null || fail "Enter after the arrows ended the program"
-pointer_on_window "$main"
+pointer_follows_window "$main"
 
 echo "Enter and Space held on WEBSITE(F2)"
 hold_key Return 2

@@ -78,3 +78,11 @@ foreach(manager openbox none)
   set_tests_properties(windows_e2e_real_input_${manager} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                        ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
 endforeach()
+
+# The whole program by keys, as on Linux: three records, the clipboard with
+# the formats that keep copies out of clipboard monitors, the browser reached
+# through winebrowser, AMEND in place.
+add_test(NAME windows_e2e_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_x11.sh
+         $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
+set_tests_properties(windows_e2e_x11 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
