@@ -86,3 +86,12 @@ add_test(NAME windows_e2e_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
 set_tests_properties(windows_e2e_x11 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                      ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+
+# Where the secrets end up in the X session, against the Windows program:
+# drags over the lists, the close box, END, another program's newer copy. The
+# clipboard manager stand-in is built for the build machine.
+set(KVX_HOST_X_PEER ${CMAKE_BINARY_DIR}/host/tests/kvx_x_peer CACHE FILEPATH "kvx_x_peer built for the build machine")
+add_test(NAME windows_e2e_clipboard COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_clipboard.sh
+         $<TARGET_FILE:korvane-riruz> ${KVX_HOST_X_PEER} ${CMAKE_CURRENT_LIST_DIR}/../fixtures/QRDB.txt)
+set_tests_properties(windows_e2e_clipboard PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
