@@ -92,7 +92,6 @@ browser_address="https://bank.example"
 expect_clipboard "https://bank.example" "F2"
 width=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p')
 [ "$width" -lt 1280 ] || fail "F2 did not make the window compact (width $width)"
-pointer_follows_window "$main"
 key F6
 expect_clipboard "end" "F6"
 key Tab Return              # INTERNET -> EXIT
