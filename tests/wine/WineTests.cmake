@@ -95,3 +95,15 @@ add_test(NAME windows_e2e_clipboard COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_X_PEER} ${CMAKE_CURRENT_LIST_DIR}/../fixtures/QRDB.txt)
 set_tests_properties(windows_e2e_clipboard PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                      ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+
+# The windows' frames, the compact window's pixels and T/B stacking, against
+# the Windows program, with and without a window manager, on a 16:10 and a
+# 16:9 screen.
+foreach(manager openbox none)
+  foreach(screen 1280x800 1920x1080)
+    add_test(NAME windows_e2e_frames_${manager}_${screen} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_frames.sh
+             $<TARGET_FILE:korvane-riruz> ${KVX_HOST_WRITE_RECORDS} ${manager} ${screen})
+    set_tests_properties(windows_e2e_frames_${manager}_${screen} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                         ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+  endforeach()
+endforeach()
