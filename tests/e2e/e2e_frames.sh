@@ -19,6 +19,11 @@ needed=(Xvfb xdotool xwininfo xprop import /usr/bin/python3)
 source "$(dirname "$0")/x_session.sh"
 require_tools "${needed[@]}"
 
+if [ ! -x "$write_records" ]; then
+  echo "SKIPPED: no record writer for the build machine at '$write_records' (the build makes it)."
+  exit 77
+fi
+
 KVX_SCREEN="${screen_size}x24"
 start_x_session
 use_program "$1"
