@@ -57,11 +57,18 @@ set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
 # under Wine (e2e/x_session.sh starts a .exe there, in a fresh prefix):
 # mouse and keyboard mixed on a bare X server, a question answered, a click
 # into an empty field while another refuses, NOTE covering the menu, END.
+# The held keys, the whole program by keys, the clipboard and the frames
+# follow below; where a step cannot hold under Wine, the script leaves it out
+# for the Windows program and says why (the core-dump limit and SIGTERM are a
+# Linux process's; without a window manager Wine gives its windows no X
+# keyboard focus; a window manager's frame stands in for the Windows frame;
+# Wine never lowers a window on the X server).
 # Not run here: e2e_atspi (AT-SPI is Linux's accessibility bus; Windows
 # programs speak UI Automation, which Wine does not bridge to it), e2e_dark (a
-# GTK theme, which a Windows program never reads), package_deb (the Debian
-# package) and the core-dump check (gcore dumps Linux processes). e2e_x11,
-# e2e_clipboard and e2e_frames have not been brought over yet.
+# GTK theme, which a Windows program never reads), e2e_away (logind and the
+# screen savers' D-Bus signals; the Windows program hears the session's lock
+# and sleep as Windows messages, which tst_StepAway sends), package_deb (the
+# Debian package) and the core-dump check (gcore dumps Linux processes).
 add_test(NAME windows_e2e_focus COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_focus.sh
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
 set_tests_properties(windows_e2e_focus PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
