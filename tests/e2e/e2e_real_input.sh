@@ -134,6 +134,16 @@ key F4
 expect_clipboard "user2" "after Up held: one step, to record 2"
 
 echo "Down seven times on WEBSITE(F2), then Enter"
+# Without a window manager Wine sends the keys to the window under the
+# pointer, and a key whose release goes to no window of its own stays down for
+# Windows, which marks that key's next press a repeat. So a person there rests
+# the pointer where the window stays when WEBSITE shrinks it to the panel:
+# the middle of the compact window, 768 x 190 at 0,565 with its frame on this
+# screen. Elsewhere the pointer stays where the click on EXIT's strip left it.
+if [ "$windows_program" = 1 ] && [ "$manager" = none ]; then
+  xdotool mousemove 384 660
+  sleep 0.3
+fi
 key Tab                     # the serial field -> WEBSITE(F2)
 for _ in 1 2 3 4 5 6 7; do key Down; done
 key F4
@@ -141,7 +151,6 @@ expect_clipboard "user1" "Down stepped back to record 1"
 key Return
 expect_opened 1 "Enter on WEBSITE after the arrows"
 kill -0 "$program_pid" 2>/dev/null || fail "Enter after the arrows ended the program"
-pointer_follows_window "$main"
 
 echo "Enter and Space held on WEBSITE(F2)"
 hold_key Return 2

@@ -105,21 +105,6 @@ focus_window() {
   echo "$id"
 }
 
-# pointer_follows_window WINDOW: after the program shrank or moved the window.
-# Wine hands the X keyboard focus to a Windows program's window only through
-# a window manager; without one the keys go to the window under the pointer
-# (the X server's pointer-root focus), so a person there moves the pointer
-# onto the window before typing on. Nothing to do elsewhere: the keys go
-# where the X focus is, wherever the pointer rests.
-pointer_follows_window() {
-  [ "$windows_program" = 1 ] || return 0
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-  local WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  xdotool mousemove --window "$1" $(( WIDTH / 2 )) $(( HEIGHT / 2 ))
-  sleep 0.3
-}
-
 # leave_window TITLE-PART: a click on END, the way out of the input and amend
 # windows (Escape never closes them); waits until the window has gone.
 leave_window() {
