@@ -45,8 +45,9 @@ fi
 source "$source_dir/tools/packages.sh"
 
 # The native Qt serves as the host tools (moc, rcc) and draws the icon; the
-# fonts are for the tests' offscreen windows under Wine.
-install_missing build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev \
+# fonts are for the tests' offscreen windows under Wine; xcb for the tests'
+# clipboard manager stand-in.
+install_missing build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
   wine wine64 nsis zip fonts-dejavu-core
 
@@ -68,15 +69,18 @@ provide_qt() {
 provide_qt
 
 # The icon is drawn by the build machine's own build of the icon tool, since
-# a Windows program cannot run during the build; the end-to-end test reads
-# the Windows program's record file with the build machine's record reader.
+# a Windows program cannot run during the build; the end-to-end tests read
+# and write the Windows program's record file with the build machine's record
+# reader and writer, and stand in for a clipboard manager with its X peer.
 cmake -S "$source_dir" -B "$host_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVX_BENCH=OFF
-cmake --build "$host_dir" --target kvx_make_icons kvx_dump_records -j "$jobs"
+cmake --build "$host_dir" --target kvx_make_icons kvx_dump_records kvx_write_records kvx_x_peer -j "$jobs"
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/tools/mingw64.cmake" \
   -DCMAKE_PREFIX_PATH="$qt_cache/inst" -DQT_HOST_PATH=/usr \
   -DKVX_BENCH=OFF -DKVX_HOST_MAKE_ICONS="$host_dir/kvx_make_icons" \
-  -DKVX_HOST_DUMP_RECORDS="$host_dir/tests/kvx_dump_records"
+  -DKVX_HOST_DUMP_RECORDS="$host_dir/tests/kvx_dump_records" \
+  -DKVX_HOST_WRITE_RECORDS="$host_dir/tests/kvx_write_records" \
+  -DKVX_HOST_X_PEER="$host_dir/tests/kvx_x_peer"
 cmake --build "$build_dir" -j "$jobs"
 cmake --build "$build_dir" --target kvx_dist

@@ -5,21 +5,30 @@
 # that takes it over) holds "end", never a login or password, while a newer
 # copy made in another program stays.
 # Usage: e2e_clipboard.sh PROGRAM KVX_X_PEER FIXTURE
+# PROGRAM is this program's Linux build, or its Windows build (.exe), which
+# runs under Wine; KVX_X_PEER is built for the build machine either way.
 set -u
-program=$1
 peer=$2
 fixture=$3
 
 source "$(dirname "$0")/x_session.sh"
 require_tools Xvfb xdotool xclip
 
+if [ ! -x "$peer" ]; then
+  echo "SKIPPED: no X peer for the build machine at '$peer' (the build makes it where libxcb1-dev is installed)."
+  exit 77
+fi
+
 start_x_session
-folder="$work/data/KVX"
+use_program "$1"
 numkey=5                    # the fixture's record 2 was stored with it
 login="alice.smith@example.org"
 password="Tr0ub4dor&3"
 
 # A clipboard manager, as most desktops run one; it logs every text handed to it.
+# Wine hands it nothing: it keeps the clipboard of a Windows program that has
+# ended in a process of its own and serves it from there, so what the
+# clipboard holds after the end is what Wine keeps.
 "$peer" keeper "$work/kept" >"$work/keeper.out" 2>&1 &
 for _ in $(seq 50); do grep -q ready "$work/keeper.out" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$work/keeper.out" || fail "the clipboard manager stand-in did not start"
@@ -50,12 +59,14 @@ drag() {  # drag WINDOW X1 Y1 X2 Y2, in the window's coordinates
   xdotool mouseup 1
   sleep 0.3
 }
-start_program() {
+open_program() {
   rm -f "$work/kept"
-  "$program" >>"$work/program.log" 2>&1 &
-  program_pid=$!
+  start_program
   main=$(focus_window "Web site:") || exit 1
-  # A crash must not write the deciphered records to disk.
+  # A crash must not write the deciphered records to disk. The limit is a
+  # Linux process's; the Windows program keeps crash reports away instead,
+  # which Wine neither shows nor writes.
+  [ "$windows_program" = 1 ] && return 0
   grep -qE '^Max core file size +0 +0 ' "/proc/$program_pid/limits" ||
     fail "core dumps are allowed: $(grep 'core file' "/proc/$program_pid/limits")"
 }
@@ -82,7 +93,7 @@ expect_nothing_secret_kept() {  # expect_nothing_secret_kept WHAT
 }
 
 echo "A drag over the CHECK list, then the close box after PASS"
-start_program
+open_program
 open_record_2
 key F5
 expect_clipboard "$password" "F5"
@@ -96,7 +107,7 @@ expect_clipboard "end" "after the close box"
 expect_nothing_secret_kept "the close box"
 
 echo "A drag and Shift+End in the amend window's login box, Ctrl+C there, then END"
-start_program
+open_program
 key Tab Return              # INPUT -> AMEND
 amend=$(focus_window "AMEND DATA WITH NUMKEY") || exit 1
 typ "$numkey"; key Return Return
@@ -115,18 +126,22 @@ expect_exit "END"
 expect_clipboard "end" "after END"
 expect_nothing_secret_kept "END"
 
-echo "SIGTERM after LOGIN"
-start_program
-open_record_2
-key F4
-expect_clipboard "$login" "F4"
-kill -TERM "$program_pid"
-expect_exit "SIGTERM"
-expect_clipboard "end" "after SIGTERM"
-expect_nothing_secret_kept "SIGTERM"
+# A termination signal is a Linux process's end; no Windows program is sent
+# one (Wine's own process is the one that would receive it).
+if [ "$windows_program" != 1 ]; then
+  echo "SIGTERM after LOGIN"
+  open_program
+  open_record_2
+  key F4
+  expect_clipboard "$login" "F4"
+  kill -TERM "$program_pid"
+  expect_exit "SIGTERM"
+  expect_clipboard "end" "after SIGTERM"
+  expect_nothing_secret_kept "SIGTERM"
+fi
 
 echo "A newer copy made in another program stays"
-start_program
+open_program
 open_record_2
 key F5
 expect_clipboard "$password" "F5"

@@ -7,8 +7,9 @@
 # - T keeps the compact window above another program's window, B sends it below.
 # Driven by keys only (xdotool), as a person would.
 # Usage: e2e_frames.sh PROGRAM KVX_WRITE_RECORDS openbox|none WIDTHxHEIGHT
+# PROGRAM is this program's Linux build, or its Windows build (.exe), which
+# runs under Wine; KVX_WRITE_RECORDS is the build machine's record writer either way.
 set -u
-program=$1
 write_records=$2
 manager=$3
 screen_size=$4
@@ -18,8 +19,14 @@ needed=(Xvfb xdotool xwininfo xprop import /usr/bin/python3)
 source "$(dirname "$0")/x_session.sh"
 require_tools "${needed[@]}"
 
+if [ ! -x "$write_records" ]; then
+  echo "SKIPPED: no record writer for the build machine at '$write_records' (the build makes it)."
+  exit 77
+fi
+
 KVX_SCREEN="${screen_size}x24"
 start_x_session
+use_program "$1"
 screen_width=${screen_size%x*}
 screen_height=${screen_size#*x}
 pixels="/usr/bin/python3 $(dirname "$0")/window_pixels.py"
@@ -40,21 +47,38 @@ work_area() {
   area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | cut -d, -f1-4 | tr -d ' ' | tr , ' ')
   echo "${area:-0 0 $screen_width $screen_height}"
 }
+# client_rect ID: the window's rectangle without its frame: x y width height.
+client_rect() {
+  local info
+  info=$(xwininfo -id "$1")
+  echo "$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") $(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")" \
+       "$(sed -n 's/^ *Width: *//p' <<<"$info") $(sed -n 's/^ *Height: *//p' <<<"$info")"
+}
 # outer_rect ID: the window's rectangle with its frame: x y width height.
 outer_rect() {
-  local info x y w h extents l=0 r=0 t=0 b=0
-  info=$(xwininfo -id "$1")
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  w=$(sed -n 's/^ *Width: *//p' <<<"$info")
-  h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  local x y w h extents l=0 r=0 t=0 b=0
+  read -r x y w h <<<"$(client_rect "$1")"
   extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
   [ -n "$extents" ] && IFS=, read -r l r t b <<<"$extents"
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 # expect_fills_work_area ID WHAT: the window with its frame is the work area.
+# Under Wine the program's X window is its client area, placed where Windows
+# has it, and the frame around it is the window manager's (or, without one,
+# none), not the Windows frame the program measured; there the client area
+# spans the work area's width and reaches its bottom, with no more than a
+# caption's band above it.
 expect_fills_work_area() {
-  local outer area
+  local outer area x y w h ax ay aw ah
+  if [ "$windows_program" = 1 ]; then
+    for _ in $(seq 30); do
+      read -r x y w h <<<"$(client_rect "$1")"; read -r ax ay aw ah <<<"$(work_area)"
+      [ "$x" = "$ax" ] && [ "$w" = "$aw" ] && [ $(( y + h )) = $(( ay + ah )) ] &&
+        [ "$y" -gt "$ay" ] && [ $(( y - ay )) -le 40 ] && return 0
+      sleep 0.1
+    done
+    fail "$2: the client area is at '$x $y $w $h' (x y width height); the work area is '$ax $ay $aw $ah'"
+  fi
   for _ in $(seq 30); do
     outer=$(outer_rect "$1"); area=$(work_area)
     [ "$outer" = "$area" ] && return 0
@@ -93,9 +117,8 @@ expect_stacked() {  # expect_stacked above|below ID OTHER WHAT
   fail "$4: the program's window is not $1 the other window (stacking places $mine and $theirs)"
 }
 
-"$write_records" "$work/data/KVX" 30 "$numkey" || fail "could not write the sample records"
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
+"$write_records" "$folder" 30 "$numkey" || fail "could not write the sample records"
+start_program
 main=$(focus_window "Web site:") || exit 1
 
 echo "first activation under '$manager' at $screen_size: every window fills the work area"
@@ -143,7 +166,15 @@ if [ "$manager" = openbox ]; then
   xdotool windowactivate --sync "$main" 2>/dev/null; sleep 0.5
   [ "$(outer_rect "$main")" = "$compact" ] || fail "coming back to the program re-ran its activation"
   key F9                    # B
-  expect_stacked below "$main" "$other" "after B"
+  # Wine passes on only a raise of a Windows program's window to the top, never
+  # a lowering ("most window managers don't get it right", its source says), so
+  # under Wine what B shows on the X server is T undone.
+  if [ "$windows_program" = 1 ]; then
+    for _ in $(seq 30); do xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || break; sleep 0.1; done
+    ! xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "B left the window kept on top"
+  else
+    expect_stacked below "$main" "$other" "after B"
+  fi
 fi
 
 end_with_f7

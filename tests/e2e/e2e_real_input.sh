@@ -11,8 +11,9 @@
 # - Enter and Space held on WEBSITE(F2) open the browser once each;
 # - Enter held on T keeps the window on top (one flip, not one per repeat).
 # Usage: e2e_real_input.sh PROGRAM KVX_WRITE_RECORDS openbox|none
+# PROGRAM is this program's Linux build, or its Windows build (.exe), which
+# runs under Wine; KVX_WRITE_RECORDS is the build machine's record writer either way.
 set -u
-program=$1
 write_records=$2
 manager=$3
 
@@ -21,8 +22,13 @@ needed=(Xvfb xdotool xclip xprop import /usr/bin/python3)
 source "$(dirname "$0")/x_session.sh"
 require_tools "${needed[@]}"
 
+if [ ! -x "$write_records" ]; then
+  echo "SKIPPED: no record writer for the build machine at '$write_records' (the build makes it)."
+  exit 77
+fi
+
 KVX_SCREEN=1280x800x24 start_x_session
-folder="$work/data/KVX"
+use_program "$1"
 numkey=42
 "$write_records" "$folder" 8 "$numkey" || fail "could not write the records"
 
@@ -50,15 +56,30 @@ expect_opened() {  # expect_opened COUNT WHAT: that many, and none more a while 
 hold_key() {  # hold_key KEY SECONDS
   xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; sleep 0.5
 }
-# The window holds the X keyboard focus: no key or click has given it.
+# The window holds the X keyboard focus, and shows its focus on INPUT: no key
+# or click has given it. Wine hands the X focus to a Windows program's window
+# only through a window manager; without one the keys reach the window under
+# the pointer (the X server's pointer-root focus), so there only the focus
+# the program shows is its own doing.
 expect_keyboard() {  # expect_keyboard WINDOW WHAT
   local focused=""
+  if [ "$windows_program" = 1 ] && [ "$manager" = none ]; then
+    expect_focus_on_input "$1" "$2"
+    return
+  fi
   for _ in $(seq 30); do
     focused=$(xdotool getwindowfocus 2>/dev/null)
-    [ "$focused" = "$1" ] && return 0
+    [ "$focused" = "$1" ] && break
     sleep 0.1
   done
-  fail "$2: the keyboard is on window '$focused', not the program's $1"
+  [ "$focused" = "$1" ] || fail "$2: the keyboard is on window '$focused', not the program's $1"
+  expect_focus_on_input "$1" "$2"
+}
+# INPUT's black focus outline: design 296,80 (120 x 48), by 800/600 on this
+# screen; its left edge, halfway down, is dark only while it has the focus.
+expect_focus_on_input() {  # expect_focus_on_input WINDOW WHAT
+  for _ in $(seq 20); do [ "$(pixel "$1" 395 138)" = 000000 ] && return 0; sleep 0.2; done
+  fail "$2: INPUT shows no focus (its outline reads $(pixel "$1" 395 138))"
 }
 # The colour of one pixel of the window, as rrggbb.
 pixel() {  # pixel WINDOW X Y
@@ -81,15 +102,14 @@ print("%02x%02x%02x" % tuple(data[at:at + 3]))
 PY
 }
 
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-main=$(timeout 20 xdotool search --sync --onlyvisible --name "Web site:" | head -n 1)
+start_program
+main=$(timeout "$window_wait" xdotool search --sync --onlyvisible --name "Web site:" | head -n 1)
 [ -n "$main" ] || fail "the main window did not show"
 expect_keyboard "$main" "at start"
 
 echo "INPUT opened and left: the keyboard comes back to the menu"
 key Return
-timeout 20 xdotool search --sync --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null ||
+timeout "$window_wait" xdotool search --sync --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null ||
   fail "Return on INPUT did not open the input window"
 leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 expect_keyboard "$main" "after the input window closed"
@@ -114,6 +134,16 @@ key F4
 expect_clipboard "user2" "after Up held: one step, to record 2"
 
 echo "Down seven times on WEBSITE(F2), then Enter"
+# Without a window manager Wine sends the keys to the window under the
+# pointer, and a key whose release goes to no window of its own stays down for
+# Windows, which marks that key's next press a repeat. So a person there rests
+# the pointer where the window stays when WEBSITE shrinks it to the panel:
+# the middle of the compact window, 768 x 190 at 0,565 with its frame on this
+# screen. Elsewhere the pointer stays where the click on EXIT's strip left it.
+if [ "$windows_program" = 1 ] && [ "$manager" = none ]; then
+  xdotool mousemove 384 660
+  sleep 0.3
+fi
 key Tab                     # the serial field -> WEBSITE(F2)
 for _ in 1 2 3 4 5 6 7; do key Down; done
 key F4

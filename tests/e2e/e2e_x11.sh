@@ -4,15 +4,16 @@
 # another program (xclip), the browser reached through the URL handler.
 # Never touches the user's data folder or display.
 # Usage: e2e_x11.sh PROGRAM KVX_RECORDS
+# PROGRAM is this program's Linux build, or its Windows build (.exe), which
+# runs under Wine; KVX_RECORDS is the build machine's record reader either way.
 set -u
-program=$1
 records=$2
 
 source "$(dirname "$0")/x_session.sh"
 require_tools Xvfb xdotool xclip
 
 start_x_session
-folder="$work/data/KVX"
+use_program "$1"
 numkey=42
 
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
@@ -27,8 +28,7 @@ expect_title() {
   [ "$name" = "$2" ] || fail "the window is named '$name', expected '$2'"
 }
 
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
+start_program
 main=$(focus_window "Web site:") || exit 1
 expect_title "$main" "KORVANE RIRUZ VERSION 2.0        (Web site: www.korvane-riruz.example)"
 [ -f "$folder/QRDB.txt" ] || fail "the record file was not created at $folder"
@@ -71,13 +71,24 @@ key F4
 expect_clipboard "alice" "F4"
 key F5
 expect_clipboard 'S3cret!pw' "F5"
-xclip -o -selection clipboard -t TARGETS | grep -q 'x-kde-passwordManagerHint' ||
-  fail "the copy does not carry the password manager hint"
+targets=$(xclip -o -selection clipboard -t TARGETS)
+grep -qx 'x-kde-passwordManagerHint' <<<"$targets" || fail "the copy does not carry the password manager hint"
+# Wine offers a Windows program's clipboard formats to X programs by name:
+# the ones that keep the copy from clipboard monitors, the history and the cloud.
+if [ "$windows_program" = 1 ]; then
+  for format in ExcludeClipboardContentFromMonitorProcessing CanIncludeInClipboardHistory CanUploadToCloudClipboard; do
+    grep -qx "$format" <<<"$targets" || fail "the copy does not carry $format: $(tr '\n' ' ' <<<"$targets")"
+  done
+fi
 xdotool keydown F2; sleep 1.5; xdotool keyup F2   # held: the server repeats it
 for _ in $(seq 50); do [ -s "$work/opened" ] && break; sleep 0.1; done
 sleep 0.5
-[ "$(cat "$work/opened" 2>/dev/null)" = "https://bank.example" ] ||
-  fail "a held F2 gave the browser '$(tr '\n' ' ' <"$work/opened" 2>/dev/null)', expected one https://bank.example"
+# Under Wine, winebrowser hands the browser the address as Windows' URI parser
+# writes it: the same address, with / for its empty path.
+browser_address="https://bank.example"
+[ "$windows_program" = 1 ] && browser_address="https://bank.example/"
+[ "$(cat "$work/opened" 2>/dev/null)" = "$browser_address" ] ||
+  fail "a held F2 gave the browser '$(tr '\n' ' ' <"$work/opened" 2>/dev/null)', expected one $browser_address"
 expect_clipboard "https://bank.example" "F2"
 width=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p')
 [ "$width" -lt 1280 ] || fail "F2 did not make the window compact (width $width)"

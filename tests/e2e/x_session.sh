@@ -73,6 +73,13 @@ use_program() {
   local_data=$(wine_env wine cmd /c echo "%LOCALAPPDATA%" 2>/dev/null | tr -d '\r')
   folder=$(wine_env winepath -u "$local_data\\KVX" 2>/dev/null)
   [ -n "$local_data" ] && [ -n "$folder" ] || fail "Wine names no LOCALAPPDATA folder"
+  # Wine registers winebrowser for http and https; it runs the first Unix
+  # program of its list (by default xdg-open, then browsers by name) found on
+  # the Unix PATH. The prefix's list names xdg-open alone, so that the
+  # stand-in is the one browser the program can reach.
+  wine_env wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d xdg-open /f \
+    >>"$work/wineboot.log" 2>&1 || fail "could not name the browser for winebrowser"
+  wine_env wineserver -w
 }
 
 # start_program [ARGUMENTS...]: the program in the background, its pid in program_pid.

@@ -57,12 +57,60 @@ set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
 # under Wine (e2e/x_session.sh starts a .exe there, in a fresh prefix):
 # mouse and keyboard mixed on a bare X server, a question answered, a click
 # into an empty field while another refuses, NOTE covering the menu, END.
+# The held keys, the whole program by keys, the clipboard and the frames
+# follow below; where a step cannot hold under Wine, the script leaves it out
+# for the Windows program and says why (the core-dump limit and SIGTERM are a
+# Linux process's; without a window manager Wine gives its windows no X
+# keyboard focus; a window manager's frame stands in for the Windows frame;
+# Wine never lowers a window on the X server).
 # Not run here: e2e_atspi (AT-SPI is Linux's accessibility bus; Windows
 # programs speak UI Automation, which Wine does not bridge to it), e2e_dark (a
-# GTK theme, which a Windows program never reads), package_deb (the Debian
-# package) and the core-dump check (gcore dumps Linux processes). e2e_x11,
-# e2e_clipboard and e2e_frames have not been brought over yet.
+# GTK theme, which a Windows program never reads), e2e_away (logind and the
+# screen savers' D-Bus signals; the Windows program hears the session's lock
+# and sleep as Windows messages, which tst_StepAway sends), package_deb (the
+# Debian package) and the core-dump check (gcore dumps Linux processes).
 add_test(NAME windows_e2e_focus COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_focus.sh
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
 set_tests_properties(windows_e2e_focus PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                      ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+
+# Held keys and slow clicks as a real X server sends them, against the
+# Windows program, with openbox and without a window manager; the records
+# are written by the build machine's record writer.
+set(KVX_HOST_WRITE_RECORDS ${CMAKE_BINARY_DIR}/host/tests/kvx_write_records
+    CACHE FILEPATH "kvx_write_records built for the build machine")
+foreach(manager openbox none)
+  add_test(NAME windows_e2e_real_input_${manager} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_real_input.sh
+           $<TARGET_FILE:korvane-riruz> ${KVX_HOST_WRITE_RECORDS} ${manager})
+  set_tests_properties(windows_e2e_real_input_${manager} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                       ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+endforeach()
+
+# The whole program by keys, as on Linux: three records, the clipboard with
+# the formats that keep copies out of clipboard monitors, the browser reached
+# through winebrowser, AMEND in place.
+add_test(NAME windows_e2e_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_x11.sh
+         $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
+set_tests_properties(windows_e2e_x11 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+
+# Where the secrets end up in the X session, against the Windows program:
+# drags over the lists, the close box, END, another program's newer copy. The
+# clipboard manager stand-in is built for the build machine.
+set(KVX_HOST_X_PEER ${CMAKE_BINARY_DIR}/host/tests/kvx_x_peer CACHE FILEPATH "kvx_x_peer built for the build machine")
+add_test(NAME windows_e2e_clipboard COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_clipboard.sh
+         $<TARGET_FILE:korvane-riruz> ${KVX_HOST_X_PEER} ${CMAKE_CURRENT_LIST_DIR}/../fixtures/QRDB.txt)
+set_tests_properties(windows_e2e_clipboard PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+
+# The windows' frames, the compact window's pixels and T/B stacking, against
+# the Windows program, with and without a window manager, on a 16:10 and a
+# 16:9 screen.
+foreach(manager openbox none)
+  foreach(screen 1280x800 1920x1080)
+    add_test(NAME windows_e2e_frames_${manager}_${screen} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_frames.sh
+             $<TARGET_FILE:korvane-riruz> ${KVX_HOST_WRITE_RECORDS} ${manager} ${screen})
+    set_tests_properties(windows_e2e_frames_${manager}_${screen} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                         ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+  endforeach()
+endforeach()
