@@ -4,6 +4,8 @@
 # openbox:
 # - the window has the keyboard, and so shows its focus, at start and when
 #   the input window closes, before any key (no window manager gives it);
+# - Enter held on the Numkey's CONFIRM leaves the question it opens to its
+#   answer, and Enter held on END of the input window does not open it again;
 # - a click held 150 ms on the strip of EXIT below the INTERNET panel exits;
 # - Up held for 1.5 s steps one record;
 # - Down seven times on WEBSITE(F2) steps the records and leaves the focus
@@ -113,6 +115,32 @@ timeout "$window_wait" xdotool search --sync --onlyvisible --name "INPUT DATA WI
   fail "Return on INPUT did not open the input window"
 leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 expect_keyboard "$main" "after the input window closed"
+
+# A held key stays in the window it went down in: its repeats never answer the
+# box its press opened, nor press INPUT again when its press closed the input window.
+boxes() { xdotool search --onlyvisible --name "^KORVANE RIRUZ VERSION$" 2>/dev/null | wc -l; }
+echo "Enter held on the Numkey's CONFIRM: the question waits for its own answer"
+key Return                  # INPUT
+focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null || exit 1
+typ "$numkey"; key Return   # the Numkey's CONFIRM has the focus
+hold_key Return 1.5
+[ "$(boxes)" -eq 1 ] || fail "Enter held on the Numkey's CONFIRM answered the question itself"
+key Escape                  # the user's answer: No
+for _ in $(seq 50); do [ "$(boxes)" -eq 0 ] && break; sleep 0.1; done
+[ "$(boxes)" -eq 0 ] || fail "Escape did not answer the question"
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
+
+echo "Enter held on END of the input window: it closes once, and INPUT is not pressed again"
+key Return                  # INPUT
+focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null || exit 1
+typ "$numkey"; key Return Tab  # the Numkey's CONFIRM, then END
+hold_key Return 2
+for _ in $(seq 50); do xdotool search --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null 2>&1 || break; sleep 0.1; done
+sleep 2
+if xdotool search --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null 2>&1; then
+  fail "Enter held on END of the input window opened it again"
+fi
+expect_keyboard "$main" "after Enter held on END of the input window"
 
 echo "CHECK, SHOW, INTERNET; a slow click on the strip of EXIT below the panel"
 key Tab Tab Return          # INPUT -> AMEND -> CHECK
