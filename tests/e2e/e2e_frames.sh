@@ -32,14 +32,7 @@ screen_height=${screen_size#*x}
 pixels="/usr/bin/python3 $(dirname "$0")/window_pixels.py"
 numkey=42
 
-if [ "$manager" = openbox ]; then
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/openbox.log")"
-fi
+[ "$manager" = openbox ] && start_openbox
 
 # The area a window may take: the window manager's work area, else the screen.
 work_area() {

@@ -34,14 +34,7 @@ use_program "$1"
 numkey=42
 "$write_records" "$folder" 8 "$numkey" || fail "could not write the records"
 
-if [ "$manager" = openbox ]; then
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/openbox.log")"
-fi
+[ "$manager" = openbox ] && start_openbox
 
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 expect_clipboard() {  # expect_clipboard TEXT WHAT

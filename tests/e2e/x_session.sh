@@ -119,6 +119,16 @@ leave_window() {
   fail "END did not close the window named like '$1'"
 }
 
+# start_openbox: a window manager on the session, ready once it has said so on the root window.
+start_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
 # require_tools TOOL...: a missing tool skips the test (exit 77) instead of failing it.
 require_tools() {
   local tool
