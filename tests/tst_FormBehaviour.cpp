@@ -133,6 +133,7 @@ private slots:
     void heldKeyActsOnceOnEveryPath();
     void heldKeyStaysInTheWindowItWentDownIn_data();
     void heldKeyStaysInTheWindowItWentDownIn();
+    void tapThatOpensABoxLeavesTheNextTapToIt();
     void arrowsNeverMoveTheFocusBetweenButtons_data();
     void arrowsNeverMoveTheFocusBetweenButtons();
     void slowClickOnAStripActs_data();
@@ -699,6 +700,38 @@ void TestFormBehaviour::heldKeyStaysInTheWindowItWentDownIn() {
         StrokeKey(Qt::Key_Return);  // a new stroke acts where it goes down
         QCOMPARE(other.buttonClicks, 1);
     }
+}
+
+// A tap whose press opens a question box: its release reaches the window
+// under the box, which drops it, as the box is modal. The next tap, soon
+// after, is a key of its own and answers the box.
+void TestFormBehaviour::tapThatOpensABoxLeavesTheNextTapToIt() {
+    Form first;
+    QVERIFY(first.Ready());
+    first.button->setFocus();
+    bool openAfterTheNextTap = false;
+    QTimer inTheBox;
+    inTheBox.setInterval(5);
+    QObject::connect(&inTheBox, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        inTheBox.stop();
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, {}, QStringLiteral("\r"));
+        release.setTimestamp(KeyTime(90));
+        QCoreApplication::sendEvent(first.window.windowHandle(), &release);
+        SendKeyEvent(QEvent::KeyPress, Qt::Key_Return, KeyTime(600));  // within a repeat's delay of the first
+        SendKeyEvent(QEvent::KeyRelease, Qt::Key_Return, KeyTime(90));
+        QCoreApplication::processEvents();
+        openAfterTheNextTap = box->isVisible();
+        if (openAfterTheNextTap) StrokeKey(Qt::Key_Escape);
+    });
+    QObject::connect(first.button, &QPushButton::clicked, [&] {
+        inTheBox.start();
+        QMessageBox::question(&first.window, "KVX", "Go on?");
+    });
+    PressKeyDown(Qt::Key_Return);
+    QCOMPARE(first.buttonClicks, 1);
+    QVERIFY2(!openAfterTheNextTap, "the next tap was taken for a repeat of the first");
 }
 
 // Qt moves the focus between buttons with the arrow keys, past the order the

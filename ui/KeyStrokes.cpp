@@ -33,7 +33,14 @@ void KeyStrokes::InstallInFront() {
 
 bool KeyStrokes::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-    if (!watched->isWidgetType()) return false;  // the platform's window hands it to a control next
+    if (watched->isWindowType()) {
+        // A window that a modal box blocks drops its keys before any control
+        // sees them: a key let go there (the box opened on its press) still
+        // ends its stroke, or the next press would count as a repeat.
+        if (event->type() == QEvent::KeyRelease) NoteRelease(static_cast<QKeyEvent*>(event));
+        return false;  // the platform's window hands it to a control next
+    }
+    if (!watched->isWidgetType()) return false;
     auto* receiver = static_cast<QWidget*>(watched);
     if (!StartsHere(receiver, event->type())) return false;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -63,13 +70,16 @@ bool KeyStrokes::FilterPress(QWidget* window, QKeyEvent* key) {
     return stroke.window != window;
 }
 
-bool KeyStrokes::FilterRelease(QWidget* window, QKeyEvent* key) {
+void KeyStrokes::NoteRelease(const QKeyEvent* key) {
+    if (key->isAutoRepeat()) return;
     Stroke& stroke = strokes_[key->key()];
-    if (!key->isAutoRepeat()) {
-        stroke.down = false;
-        stroke.releasedAt = key->timestamp();
-    }
-    return stroke.window != window;
+    stroke.down = false;
+    stroke.releasedAt = key->timestamp();
+}
+
+bool KeyStrokes::FilterRelease(QWidget* window, QKeyEvent* key) {
+    NoteRelease(key);
+    return strokes_[key->key()].window != window;
 }
 
 }  // namespace kvx

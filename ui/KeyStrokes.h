@@ -38,6 +38,7 @@ private:
     bool IsRepeat(const Stroke& stroke, const QKeyEvent* key) const;
     bool FilterPress(QWidget* window, QKeyEvent* key);
     bool FilterRelease(QWidget* window, QKeyEvent* key);
+    void NoteRelease(const QKeyEvent* key);
 
     std::map<int, Stroke> strokes_;
 };
