@@ -9,6 +9,7 @@
 
 #include "FormBehaviour.h"
 #include "Look.h"
+#include "SystemChecks.h"
 #include "Text1252.h"
 #include "WindowDriver.h"
 
@@ -651,6 +652,9 @@ void TestFormBehaviour::heldKeyStaysInTheWindowItWentDownIn_data() {
 void TestFormBehaviour::heldKeyStaysInTheWindowItWentDownIn() {
     QFETCH(QString, press);
     QFETCH(int, form);
+    if (press == "opens a question box" && RunsUnderWine())
+        QSKIP("under Wine's offscreen platform a box opened inside a key's press at times never sees the timer "
+              "that finishes the hold; windows_e2e_real_input holds Enter into the question box on a real X server");
     Form other;
     QVERIFY(other.Ready());
     other.button->setFocus();
@@ -706,6 +710,7 @@ void TestFormBehaviour::heldKeyStaysInTheWindowItWentDownIn() {
 // under the box, which drops it, as the box is modal. The next tap, soon
 // after, is a key of its own and answers the box.
 void TestFormBehaviour::tapThatOpensABoxLeavesTheNextTapToIt() {
+    if (RunsUnderWine()) QSKIP("under Wine's offscreen platform a box opened inside a key's press at times never sees its timer");
     Form first;
     QVERIFY(first.Ready());
     first.button->setFocus();

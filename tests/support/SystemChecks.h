@@ -18,6 +18,9 @@ bool IsOwnerOnly(const std::filesystem::path& path);
 // shows. Tests skip the rights checks then and say so.
 bool SystemKeepsRights();
 
+// Whether this Windows program runs under Wine (never on POSIX).
+bool RunsUnderWine();
+
 // The folder the user's data goes to, as the test sees it: on POSIX a fresh
 // temporary folder that XDG_DATA_HOME points at while this object lives; on
 // Windows the user's %LOCALAPPDATA%, which only the system can move.

@@ -34,4 +34,6 @@ UserDataHome::~UserDataHome() {
 
 std::filesystem::path UserDataHome::Path() const { return std::filesystem::path(state_->home.path().toStdU16String()); }
 
+bool RunsUnderWine() { return false; }
+
 }  // namespace kvx::testing

@@ -93,4 +93,10 @@ std::filesystem::path UserDataHome::Path() const {
     return path;
 }
 
+// Wine's ntdll names its version; Windows' has no such entry.
+bool RunsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace kvx::testing
