@@ -28,7 +28,6 @@ EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& l
     resize(800, 567);
     behaviour_ = new FormBehaviour(this);
     behaviour_->SetErrorReporter(RefusalReporter(context_.messages, this));
-    if (context_.keyReleaseGrace) behaviour_->SetReleaseGrace(*context_.keyReleaseGrace);
     BuildControls();
     rules_ = std::make_unique<FieldRules>(
         data_, EntryControls{MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4, ButtonNUMCONFIRM, ButtonCONFIRM, ButtonRESET,

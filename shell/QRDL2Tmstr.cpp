@@ -48,7 +48,6 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
     resize(800, 577);
     behaviour_ = new FormBehaviour(this);
     behaviour_->SetErrorReporter(RefusalReporter(context_.messages, this));
-    if (context_.keyReleaseGrace) behaviour_->SetReleaseGrace(*context_.keyReleaseGrace);
     BuildMenu();
     BuildNotePage();
     BuildCheckPanel();

@@ -8,6 +8,8 @@
 #include <QWindow>
 
 #include "FormBehaviour.h"
+#include "KeyModel.h"
+#include "NativeKeyEvents.h"
 #include "Look.h"
 #include "SystemChecks.h"
 #include "Text1252.h"
@@ -73,7 +75,7 @@ struct Form {
         });
         behaviour->SetKeyPreview([this](QKeyEvent* key) { keysDown << key->text(); },
                                  [this](QKeyEvent* key) { keysUp << key->key(); });
-        behaviour->SetReleaseGrace(kTestReleaseGrace);
+        KeyModel::Instance().SetReleaseGrace(kTestReleaseGrace);
         behaviour->SetErrorReporter([this](const QString& text) { reported << text; });
         QWidget::setTabOrder(other, ruled2);
         QWidget::setTabOrder(ruled2, exit);
@@ -579,14 +581,14 @@ void TestFormBehaviour::releaseHeldBackNeverActsInsideTheWindowsGoingAway() {
     auto form = std::make_unique<Form>();
     QVERIFY(form->Ready());
     form->behaviour->SetKeyPreview({}, [&releasesSeen](QKeyEvent*) { ++releasesSeen; });
-    form->behaviour->SetReleaseGrace(std::chrono::minutes(1));
+    KeyModel::Instance().SetReleaseGrace(std::chrono::minutes(1));
     form->plain->setFocus();
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent key(type, Qt::Key_F5, Qt::NoModifier);
         key.setTimestamp(KeyTime(100));
         QCoreApplication::sendEvent(form->plain, &key);
     }
-    QVERIFY(form->behaviour->HoldsRelease());
+    QVERIFY(KeyModel::Instance().HoldsRelease());
     if (destroyed)
         form.reset();
     else
@@ -595,6 +597,7 @@ void TestFormBehaviour::releaseHeldBackNeverActsInsideTheWindowsGoingAway() {
     QTRY_COMPARE(releasesSeen, destroyed ? 0 : 1);
     QTest::qWait(50);
     QCOMPARE(releasesSeen, destroyed ? 0 : 1);
+    KeyModel::Instance().SetReleaseGrace(kTestReleaseGrace);
 }
 
 // Every path a key takes, held in both forms a real X server sends: the
@@ -706,11 +709,17 @@ void TestFormBehaviour::heldKeyStaysInTheWindowItWentDownIn() {
     }
 }
 
-// A tap whose press opens a question box: its release reaches the window
-// under the box, which drops it, as the box is modal. The next tap, soon
-// after, is a key of its own and answers the box.
+// A tap whose press opens a question box: its release goes to the window
+// under the box, for which Qt drops it (the box is modal) before any filter of
+// the program's sees it; only the platform's own event tells it. The next tap,
+// soon after, is a key of its own and answers the box.
 void TestFormBehaviour::tapThatOpensABoxLeavesTheNextTapToIt() {
     if (RunsUnderWine()) QSKIP("under Wine's offscreen platform a box opened inside a key's press at times never sees its timer");
+    NativeFeedOn platform;
+    const auto tapHalf = [&platform](bool press, quint64 time, bool reachesQt) {
+        platform.Send({press, Qt::Key_Return, time});
+        if (reachesQt) SendKeyEvent(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Return, time);
+    };
     Form first;
     QVERIFY(first.Ready());
     first.button->setFocus();
@@ -721,12 +730,11 @@ void TestFormBehaviour::tapThatOpensABoxLeavesTheNextTapToIt() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         inTheBox.stop();
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, {}, QStringLiteral("\r"));
-        release.setTimestamp(KeyTime(90));
-        QCoreApplication::sendEvent(first.window.windowHandle(), &release);
-        SendKeyEvent(QEvent::KeyPress, Qt::Key_Return, KeyTime(600));  // within a repeat's delay of the first
-        SendKeyEvent(QEvent::KeyRelease, Qt::Key_Return, KeyTime(90));
-        QCoreApplication::processEvents();
+        tapHalf(false, KeyTime(90), false);
+        const quint64 next = KeyTime(600);  // within a repeat's delay of the first
+        tapHalf(true, next, true);
+        tapHalf(false, next, true);  // an instant tap: down and up at one moment
+        LetReleaseThrough();
         openAfterTheNextTap = box->isVisible();
         if (openAfterTheNextTap) StrokeKey(Qt::Key_Escape);
     });
@@ -734,7 +742,7 @@ void TestFormBehaviour::tapThatOpensABoxLeavesTheNextTapToIt() {
         inTheBox.start();
         QMessageBox::question(&first.window, "KVX", "Go on?");
     });
-    PressKeyDown(Qt::Key_Return);
+    tapHalf(true, KeyTime(1000), true);
     QCOMPARE(first.buttonClicks, 1);
     QVERIFY2(!openAfterTheNextTap, "the next tap was taken for a repeat of the first");
 }

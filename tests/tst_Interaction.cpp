@@ -186,9 +186,8 @@ struct Verdict {
 
 // One window under test, with its record file and seams.
 ShellContext ContextFor(TestShell& shell, MessageBoxes& messages) {
-    ShellContext context{shell.context.dataFolder, messages, shell.browser};
-    context.keyReleaseGrace = kInteractionReleaseGrace;
-    return context;
+    KeyModel::Instance().SetReleaseGrace(kInteractionReleaseGrace);
+    return ShellContext{shell.context.dataFolder, messages, shell.browser};
 }
 
 class Session {

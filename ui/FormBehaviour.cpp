@@ -1,6 +1,6 @@
 #include "FormBehaviour.h"
 
-#include "KeyStrokes.h"
+#include "KeyModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -108,10 +108,6 @@ bool RepeatsIn(const QWidget* receiver, const QKeyEvent* key) {
     return qobject_cast<const QLineEdit*>(receiver) || qobject_cast<const QAbstractScrollArea*>(receiver);
 }
 
-// The press of a repeat's pair follows its release at once; this long covers
-// a loaded machine, and a user does not notice the wait after letting go.
-constexpr std::chrono::milliseconds kReleaseGrace{80};
-
 }  // namespace
 
 // A control the user can make out shows its middle, where a button's caption
@@ -141,10 +137,7 @@ void ShowInPlace(QAbstractButton* button) {
 FormBehaviour::FormBehaviour(QWidget* form)
     : QObject(form), form_(form), report_([](const QString& text) { qWarning("%s", qPrintable(text)); }) {
     qApp->installEventFilter(this);
-    KeyStrokes::InstallInFront();
-    releaseTimer_.setSingleShot(true);
-    releaseTimer_.setInterval(kReleaseGrace);
-    connect(&releaseTimer_, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
+    KeyModel::InstallInFront();
 }
 
 FormBehaviour::~FormBehaviour() {
@@ -228,7 +221,6 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
             return FilterKey(widget, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            FlushPendingRelease();  // what the keys did comes first
             return HandlePress(widget);
         case QEvent::MouseButtonRelease:
             return HandleRelease(widget);
@@ -239,17 +231,13 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
             HandleFocusIn(widget, static_cast<QFocusEvent*>(event)->reason());
             return false;
         case QEvent::WindowDeactivate:
-            if (widget != form_) return false;
-            HandOnPendingReleaseLater();
-            heldKeys_.clear();  // their releases go to another window
-            pressedControl_ = nullptr;
+            if (widget == form_) pressedControl_ = nullptr;
             return false;
         case QEvent::Show:
             if (widget == form_ && !QApplication::activeWindow()) TakeKeyboard();
             ScheduleFocusRepair();
             return false;
         case QEvent::Hide:
-            if (widget == form_) HandOnPendingReleaseLater();
             ScheduleFocusRepair();
             return false;
         case QEvent::Move:
@@ -264,86 +252,26 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
 }
 
 // A key travels from the focused control up through its parents: it is
-// decided once, at its start.
+// decided once, at its start. The key model has let through only what belongs
+// to this window: the presses of strokes that went down here, and of their
+// releases the last one and those the platform marked as half of a repeat.
 bool FormBehaviour::FilterKey(QWidget* receiver, QKeyEvent* key) {
-    if (handingOn_ || !form_) return false;
+    if (!form_) return false;
     QWidget* start = form_->focusWidget() ? form_->focusWidget() : form_.data();
-    // A release ends its key's stroke wherever it is sent (the focus may have
-    // moved since the press), but only once on its way up.
-    if (key->type() == QEvent::KeyRelease)
-        return (receiver == start || !receiver->isAncestorOf(start)) && FilterKeyRelease(receiver, key);
-    if (receiver != start) return false;
-    if (pendingRelease_) {
-        const bool samePair = pendingRelease_->key() == key->key() && key->timestamp() != 0 &&
-                              pendingRelease_->timestamp() == key->timestamp();
-        if (samePair) {  // the key never came up: the release was half of a repeat
-            releaseTimer_.stop();
-            pendingRelease_.reset();
-            pendingReceiver_ = nullptr;
-        } else {
-            FlushPendingRelease();
-        }
+    if (key->type() == QEvent::KeyRelease) {
+        // A release is previewed where it is sent (the focus may have moved
+        // since the press), once on its way up.
+        const bool atStart = receiver == start || !receiver->isAncestorOf(start);
+        if (atStart && !key->isAutoRepeat() && previewedRelease_.FirstSight(receiver, key) && keyUp_)
+            Guarded([&] { keyUp_(key); });
+        return false;
     }
-    if (IsRepeat(key)) return !RepeatsIn(receiver, key);
+    if (receiver != start) return false;
+    if (KeyModel::Instance().IsRepeat(key)) return !RepeatsIn(receiver, key);
     if (keyDown_) Guarded([&] { keyDown_(key); });
     // Qt walks the focus between buttons with the arrows; they are the record's keys here.
     if (IsArrow(key->key()) && qobject_cast<QAbstractButton*>(receiver)) return true;
     return HandleKeyPress(receiver, key);
-}
-
-// A release the platform marked as a repeat ends nothing. Any other waits
-// until no press of the same key follows at its moment.
-bool FormBehaviour::FilterKeyRelease(QWidget* receiver, QKeyEvent* key) {
-    if (key->isAutoRepeat()) return false;
-    FlushPendingRelease();
-    std::unique_ptr<QKeyEvent> release(key->clone());
-    if (key->timestamp() == 0) {  // nothing can pair with a release without a time: it is the last
-        HandRelease(std::move(release), nullptr);
-        return false;
-    }
-    pendingRelease_ = std::move(release);
-    pendingReceiver_ = receiver;
-    releaseTimer_.start();
-    return true;
-}
-
-// A window that goes away is hidden and loses the keyboard inside its
-// destructor, when the members its handlers use may be gone already: the
-// release waits for the next turn of the event loop, which never comes for a
-// destroyed window, as its timer goes with it.
-void FormBehaviour::HandOnPendingReleaseLater() {
-    if (pendingRelease_) releaseTimer_.start(0);
-}
-
-void FormBehaviour::FlushPendingRelease() {
-    releaseTimer_.stop();
-    if (!pendingRelease_) return;
-    QPointer<QWidget> receiver = pendingReceiver_;
-    pendingReceiver_ = nullptr;
-    HandRelease(std::move(pendingRelease_), receiver);
-}
-
-// The stroke is over: the preview sees its release, then the control it
-// started on, which may have waited for it (a button pressed with Space).
-void FormBehaviour::HandRelease(std::unique_ptr<QKeyEvent> release, QPointer<QWidget> receiver) {
-    heldKeys_.erase(release->key());
-    releasedAt_[release->key()] = release->timestamp();
-    if (keyUp_) Guarded([&] { keyUp_(release.get()); });
-    if (!receiver) return;
-    handingOn_ = true;
-    QCoreApplication::sendEvent(receiver, release.get());
-    handingOn_ = false;
-}
-
-// A press of a key that is still down (an X server with detectable repeat
-// sends presses alone), or one at the very moment of that key's last release
-// (a pair the platform could not mark), is a repeat.
-bool FormBehaviour::IsRepeat(const QKeyEvent* key) {
-    const int code = key->key();
-    const bool held = !heldKeys_.insert(code).second;
-    if (key->isAutoRepeat() || held) return true;
-    const auto released = releasedAt_.find(code);
-    return key->timestamp() != 0 && released != releasedAt_.end() && released->second == key->timestamp();
 }
 
 bool FormBehaviour::ControlHeldByMouse(const QWidget* control) const {

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 
-#include <chrono>
+#include "KeyModel.h"
+#include <QPointer>
+
 #include <functional>
 #include <map>
-#include <memory>
 #include <set>
 
 class QAbstractButton;
@@ -63,17 +62,13 @@ void ShowInPlace(QAbstractButton* button);
 // click on the strip of a control that shows acts, as aimed, and the focus
 // moves on from it.
 //
-// Keys: a held key is one stroke, however the platform reports its repeats
-// (marked; presses alone; release and press pairs at one time stamp that the
-// platform could not mark). This class alone decides what is held, for
-// presses and releases alike, and every key action goes through it: the
+// Keys: a held key is one stroke, however the platform reports its repeats;
+// the key model (KeyModel) tells a stroke's first press from its repeats and
+// its last release from the rest, and every key action here asks it: the
 // preview sees a stroke's first press and its last release; Enter and Space on
 // a button, and Enter in a field, act once per stroke. Only typing and cursor
-// keys in a text repeat. A release is the last one only once no press of the
-// same key follows at its very moment, so it is held back a short while
-// (ReleaseGrace) and handed on then, or at once when anything else happens.
-// Arrow keys never move the focus between controls (Tab does); in the main
-// window they step the record.
+// keys in a text repeat. Arrow keys never move the focus between controls
+// (Tab does); in the main window they step the record.
 //
 // Clicks: a control the user pressed stays the focus until the button comes
 // up, so the release clicks it even where only a strip of it shows; the focus
@@ -103,15 +98,10 @@ public:
     // A control that leaves the window: clicking it never runs a rule.
     void SetExitControl(QWidget* control);
     void SetErrorReporter(ErrorReporter report) { report_ = std::move(report); }
-    // How long a key's release waits for a press of that key at the same
-    // moment, which makes both a repeat.
-    void SetReleaseGrace(std::chrono::milliseconds grace) { releaseTimer_.setInterval(grace); }
     // Gives the window the keyboard, so the focus shows on it: at start and
     // when a window of the program closes over it, without a window manager
     // nobody else does.
     void TakeKeyboard();
-    // True while a key's release is held back, not yet handed on.
-    bool HoldsRelease() const { return pendingRelease_ != nullptr; }
 
     // Runs the handler when the button is clicked, guarded.
     void OnClick(QAbstractButton* button, std::function<void()> handler);
@@ -132,10 +122,6 @@ private:
     void HandleFocusOut(QWidget* field, int reason);
     void HandleFocusIn(QWidget* widget, int reason);
     bool FilterKey(QWidget* receiver, QKeyEvent* event);
-    bool FilterKeyRelease(QWidget* receiver, QKeyEvent* event);
-    void HandRelease(std::unique_ptr<QKeyEvent> release, QPointer<QWidget> receiver);
-    void FlushPendingRelease();
-    void HandOnPendingReleaseLater();
     FieldExit RunRule(QWidget* field);
     void MoveOnLikeTab(QWidget* from, bool forward);
     void FollowRule(QWidget* field, const FieldExit& exit, int reason);
@@ -145,7 +131,6 @@ private:
     QWidget* NextReachable(QWidget* from, bool forward) const;
     QWidget* ClickFocusTarget(QWidget* pressed) const;
     bool IsMine(const QWidget* widget) const;
-    bool IsRepeat(const QKeyEvent* key);
     bool ControlHeldByMouse(const QWidget* control) const;
 
     QPointer<QWidget> form_;
@@ -165,15 +150,7 @@ private:
     QPointer<QWidget> swallowRelease_;
     // The control the mouse button went down on, until it comes up.
     QPointer<QWidget> pressedControl_;
-    // Keys pressed in this window and not yet released, and when each key was
-    // last released: what tells a key's repeats from new presses.
-    std::set<int> heldKeys_;
-    std::map<int, quint64> releasedAt_;
-    // A release that may still turn out to be half of a repeat.
-    std::unique_ptr<QKeyEvent> pendingRelease_;
-    QPointer<QWidget> pendingReceiver_;
-    QTimer releaseTimer_;
-    bool handingOn_ = false;  // a held-back release on its way to its control
+    KeyOnItsWay previewedRelease_;  // the preview sees a release once on its way up
 };
 
 }  // namespace kvx

@@ -80,9 +80,6 @@ struct ShellContext {
     std::chrono::milliseconds secretCopyLifetime = std::chrono::seconds(30);
     // Whether windows showing a secret are kept out of screen captures.
     CapturePolicy capture = CapturePolicy::KeepSecretsOut;
-    // How long a key's release waits for a press that would make it half of
-    // a repeat; empty for the windows' own. Tests shorten it.
-    std::optional<std::chrono::milliseconds> keyReleaseGrace{};
 };
 
 // $XDG_DATA_HOME/KVX, by default ~/.local/share/KVX; %LOCALAPPDATA%\KVX on

@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "FormBehaviour.h"
+#include "KeyModel.h"
+#include "NativeKeyEvents.h"
 #include "PPData1.h"
 #include "RecordList.h"
 #include "Records.h"
@@ -24,13 +26,8 @@ namespace kvx::testing {
 // send a repeat's release and press together, so a short one serves.
 inline constexpr std::chrono::milliseconds kTestReleaseGrace{2};
 
-// True while a window still holds back a key's release.
-inline bool ReleaseHeldBack() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        for (const FormBehaviour* behaviour : window->findChildren<FormBehaviour*>())
-            if (behaviour->HoldsRelease()) return true;
-    return false;
-}
+// True while a key's release is still held back.
+inline bool ReleaseHeldBack() { return KeyModel::Instance().HoldsRelease(); }
 
 // Lets the last release of a key reach the windows: waits until no window
 // holds one back, however late the platform fires the timer (Windows fires
@@ -67,12 +64,13 @@ inline QWindow* KeyboardWindow() {
 }
 
 // One key event as the platform hands it to a window, which gives it to its
-// control with the focus.
-inline void SendKeyEvent(QEvent::Type type, int key, quint64 time, Qt::KeyboardModifiers modifiers = {}) {
+// control with the focus: the key, what it types, its physical key and time.
+inline void SendKeyEvent(QEvent::Type type, int key, quint64 time, Qt::KeyboardModifiers modifiers = {},
+                         bool markedRepeat = false) {
     QWindow* to = KeyboardWindow();
     if (!to) return;  // the key closed its window: the rest of it goes elsewhere
     const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return ? QStringLiteral("\r") : QString();
-    QKeyEvent event(type, key, modifiers, text);
+    QKeyEvent event(type, key, modifiers, NativeCodeOf(key), 0, 0, text, markedRepeat);
     event.setTimestamp(time);
     QCoreApplication::sendEvent(to, &event);
 }
@@ -133,7 +131,7 @@ struct WindowDriver {
     PPData1 data;
     std::unique_ptr<Window> window;
 
-    WindowDriver() { shell.context.keyReleaseGrace = kTestReleaseGrace; }
+    WindowDriver() { KeyModel::Instance().SetReleaseGrace(kTestReleaseGrace); }
 
     std::filesystem::path folder() const { return shell.context.dataFolder; }
 

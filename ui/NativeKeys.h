@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+
+namespace kvx {
+
+class KeyModel;
+struct NativeFeed;
+
+// Feeds the key model from the platform's own key events, which it sees
+// before Qt drops those meant for a window that a modal box blocks. One file
+// per system: XCB key press and release on X11 (NativeKeys_posix.cpp),
+// WM_KEYDOWN and WM_KEYUP with their WM_SYS forms on Windows
+// (NativeKeys_win.cpp).
+class NativeKeys : public QAbstractNativeEventFilter {
+public:
+    explicit NativeKeys(KeyModel& model) : model_(model) {}
+
+    // The platform the program runs on sends the events this system's file
+    // reads; offscreen and Wayland send none, and Qt's events are all there is.
+    static bool PlatformSendsThem();
+    // How this system's key events relate to Qt's: what the model is told
+    // when it starts to hear them.
+    static NativeFeed Feed();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    KeyModel& model_;
+};
+
+}  // namespace kvx
