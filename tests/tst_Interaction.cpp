@@ -391,6 +391,10 @@ public:
 // One thing a user does.
 struct Action {
     enum Kind { Click, Key, HeldKey, Type, Paste, Fill } kind = Key;
+    // How a key stroke comes: typed by a hand, an instant tap (down and up at
+    // one moment), while the program is busy, or, for Shift+Tab, with the
+    // Shift let go before the Tab.
+    enum Stroke { Typed, Instant, Busy, Rolled } stroke = Typed;
     QPoint point;
     int key = 0;
     Qt::KeyboardModifiers modifiers;
@@ -399,7 +403,10 @@ struct Action {
     QString Describe() const {
         switch (kind) {
             case Click: return QString("click at %1,%2").arg(point.x()).arg(point.y());
-            case Key: return QString("key %1%2").arg(QKeySequence(key).toString(), modifiers ? "+mod" : "");
+            case Key: {
+                static const char* const strokes[] = {"", ", an instant tap", ", while busy", ", rolled"};
+                return QString("key %1%2%3").arg(QKeySequence(key).toString(), modifiers ? "+mod" : "", strokes[stroke]);
+            }
             case HeldKey:
                 return QString("key %1%2 held, %3").arg(QKeySequence(key).toString(), modifiers ? "+mod" : "", kvx::testing::Describe(form));
             case Type: return QString("type '%1'").arg(text);
@@ -501,9 +508,14 @@ Action AnyAction(Session& session) {
             action.key = Qt::Key_Tab;
             action.modifiers = Qt::ShiftModifier;
         }
-        if (random() % 4 == 0) {  // held, in either form a real X server sends
+        const unsigned how = random() % 8;
+        if (how < 2) {  // held, in either form a real X server sends
             action.kind = Action::HeldKey;
             action.form = random() % 2 ? Held::UnmarkedPairs : Held::PressesAlone;
+        } else if (how == 2) {
+            action.stroke = action.modifiers ? Action::Rolled : Action::Instant;
+        } else if (how == 3) {
+            action.stroke = Action::Busy;
         }
     } else if (roll < 93) {
         action.kind = Action::Type;
@@ -525,7 +537,14 @@ void Perform(Session& session, const Action& action) {
             QTest::mouseRelease(window, Qt::LeftButton, {}, action.point);
             break;
         case Action::Key:
-            StrokeKey(action.key, action.modifiers);
+            if (action.stroke == Action::Instant)
+                TapKey(action.key, action.modifiers);
+            else if (action.stroke == Action::Busy)
+                StrokeKeyWhileBusy(action.key, action.modifiers);
+            else if (action.stroke == Action::Rolled)
+                RolledShiftTab();
+            else
+                StrokeKey(action.key, action.modifiers);
             break;
         case Action::HeldKey:
             HoldKey(action.key, action.form, 4, action.modifiers);
@@ -605,6 +624,7 @@ public:
             !fault.isEmpty())
             return fault;
         if (QString fault = CheckArrowsKeepTheFocus(action, focusBefore); !fault.isEmpty()) return fault;
+        if (QString fault = CheckTabMovesOn(action, focusBefore); !fault.isEmpty()) return fault;
         if (QString fault = CheckFocus(); !fault.isEmpty()) return fault;
         if (QString fault = CheckStackedButtons(); !fault.isEmpty()) return fault;
         if (QString fault = CheckWayOut(); !fault.isEmpty()) return fault;
@@ -662,6 +682,16 @@ private:
         if (panel && focusBefore && focus && panel->isAncestorOf(focusBefore) && panel->isAncestorOf(focus)) return {};
         return QString("%1 moved the focus from %2 to %3")
             .arg(action.Describe(), focusBefore ? focusBefore->objectName() : "nothing", focus ? focus->objectName() : "nothing");
+    }
+
+    // Tab and Shift+Tab move the focus on from a button the user can make
+    // out, however the stroke came (a rolled Shift+Tab once left the next
+    // ones doing nothing).
+    QString CheckTabMovesOn(const Action& action, QWidget* focusBefore) const {
+        if (action.kind != Action::Key || action.key != Qt::Key_Tab) return {};
+        if (!qobject_cast<QAbstractButton*>(focusBefore) || !MadeOut(focusBefore)) return {};
+        if (session_.Window()->focusWidget() != focusBefore) return {};
+        return action.Describe() + " left the focus on " + focusBefore->objectName();
     }
 
     int copies_ = 0;

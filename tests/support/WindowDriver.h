@@ -109,6 +109,38 @@ inline void StrokeKey(int key, Qt::KeyboardModifiers modifiers = {}) {
     LetReleaseThrough();
 }
 
+// A tap as on-screen keyboards, remote desktops and auto-type tools send it:
+// down and up at one moment, handed on together.
+inline void TapKey(int key, Qt::KeyboardModifiers modifiers = {}) {
+    const quint64 time = KeyTime(1000);
+    SendKeyEvent(QEvent::KeyPress, key, time, modifiers);
+    SendKeyEvent(QEvent::KeyRelease, key, time, modifiers);
+    LetReleaseThrough();
+}
+
+// A stroke while the program is busy: the release comes while the press's
+// work still runs, and is handed on only after it, with no turn of the event
+// loop in between.
+inline void StrokeKeyWhileBusy(int key, Qt::KeyboardModifiers modifiers = {}) {
+    const quint64 pressed = KeyTime(1000);
+    SendKeyEvent(QEvent::KeyPress, key, pressed, modifiers);
+    SendKeyEvent(QEvent::KeyRelease, key, pressed + 80, modifiers);
+    LetReleaseThrough();
+}
+
+// Shift+Tab as fingers roll it: Shift down, Tab down (Backtab), Shift up,
+// Tab up (Tab, as Shift is up by then).
+inline void RolledShiftTab() {
+    SendKeyEvent(QEvent::KeyPress, Qt::Key_Shift, KeyTime(1000), Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    SendKeyEvent(QEvent::KeyPress, Qt::Key_Backtab, KeyTime(50), Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    SendKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, KeyTime(50));
+    LetReleaseThrough();
+    SendKeyEvent(QEvent::KeyRelease, Qt::Key_Tab, KeyTime(50));
+    LetReleaseThrough();
+}
+
 // A click as a hand makes it: the button stays down for a while, and the
 // event loop runs in between (timers fire, the focus may be moved).
 inline void SlowClick(QWidget* window, QPoint pointInWindow, int heldMs = 150) {
