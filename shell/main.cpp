@@ -12,6 +12,7 @@
 #include "SessionEvents.h"
 
 int main(int argc, char** argv) {
+    kvx::ReportAbnormalEnds();
     kvx::DisableCoreDumps();  // before anything is deciphered: a crash must not write secrets to disk
     if (!kvx::PrepareGraphicalSession()) return 2;
 

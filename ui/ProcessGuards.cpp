@@ -4,9 +4,50 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
 #include "Platform.h"
 
 namespace kvx {
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's own text goes on as ever; a fatal one is also named as the end.
+void ReportMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "korvane-riruz ends: Qt reported a fatal error: %s\n", qPrintable(text));
+        std::fflush(stderr);
+    }
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+[[noreturn]] void ReportTermination() {
+    const char* what = "an unknown exception";
+    if (const std::exception_ptr escaped = std::current_exception()) {
+        try {
+            std::rethrow_exception(escaped);
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "korvane-riruz ends: an exception escaped: %s\n", what);
+    } else {
+        std::fprintf(stderr, "korvane-riruz ends: std::terminate was called\n");
+    }
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace
+
+void ReportAbnormalEnds() {
+    previousHandler = qInstallMessageHandler(ReportMessage);
+    std::set_terminate(ReportTermination);
+    ReportFatalSignals();
+}
 
 void KeepPrimarySelectionEmpty() {
     QClipboard* clipboard = QGuiApplication::clipboard();

@@ -42,6 +42,15 @@ void QuitOnTerminationSignals(std::function<void()> quit);
 // program's own copy when those arrive. Nothing to do elsewhere.
 void EndOwnClipboardCopyWhenSessionEnds();
 
+// Every end the program does not choose leaves its reason on standard error,
+// since no core dump is ever written: a fatal message of Qt's, an exception
+// that escaped, a fatal signal (POSIX) or an unhandled exception (Windows).
+// Only the reason is written, never anything the program holds. Once, first
+// thing in main.
+void ReportAbnormalEnds();
+// The system's part of it: fatal signals or unhandled exceptions.
+void ReportFatalSignals();
+
 // All of the above but the core dumps, with the program's own quit.
 void GuardSecretsForRun();
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -27,6 +28,23 @@ void OnTerminationSignal(int) {
     errno = savedErrno;
 }
 
+// Only write() is safe here: the line is put together from fixed texts.
+void OnFatalSignal(int signal) {
+    const int savedErrno = errno;
+    const char* name = signal == SIGSEGV  ? "SIGSEGV (invalid memory access)"
+                       : signal == SIGABRT ? "SIGABRT (aborted)"
+                       : signal == SIGBUS  ? "SIGBUS (bus error)"
+                       : signal == SIGFPE  ? "SIGFPE (arithmetic error)"
+                       : signal == SIGILL  ? "SIGILL (illegal instruction)"
+                                           : "a fatal signal";
+    const char prefix[] = "korvane-riruz ends: ";
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, prefix, sizeof prefix - 1);
+    written = ::write(STDERR_FILENO, name, std::strlen(name));
+    written = ::write(STDERR_FILENO, "\n", 1);
+    errno = savedErrno;
+    ::raise(signal);  // the handler was reset: the system's own end follows
+}
+
 void DrainSignalPipe() {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
@@ -34,6 +52,14 @@ void DrainSignalPipe() {
 }
 
 }  // namespace
+
+void ReportFatalSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(signal, &action, nullptr);
+}
 
 bool DisableCoreDumps() {
     const rlimit none{0, 0};

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <csignal>
+
 #include "Platform.h"
 
 // MinGW-w64 10's werapi.h does not compile on its own; this is the one
@@ -65,7 +67,29 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     return TRUE;
 }
 
+// Runs in the thread that faulted, with the process in an unknown state:
+// the line is formatted on the stack and written straight to the handle.
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+    char line[96];
+    const int length = wsprintfA(line, "korvane-riruz ends: unhandled exception 0x%08lX at %p\r\n",
+                                 exception->ExceptionRecord->ExceptionCode, exception->ExceptionRecord->ExceptionAddress);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, DWORD(length), &written, nullptr);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int) {
+    static const char line[] = "korvane-riruz ends: aborted\r\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, DWORD(sizeof line - 1), &written, nullptr);
+}
+
 }  // namespace
+
+void ReportFatalSignals() {
+    SetUnhandledExceptionFilter(OnUnhandledException);
+    std::signal(SIGABRT, OnAbort);
+}
 
 bool DisableCoreDumps() {
     // No "program stopped working" box that would keep a crashed process,

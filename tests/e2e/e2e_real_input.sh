@@ -6,6 +6,12 @@
 #   the input window closes, before any key (no window manager gives it);
 # - Enter held on the Numkey's CONFIRM leaves the question it opens to its
 #   answer, and Enter held on END of the input window does not open it again;
+# - an instant tap (down and up at one moment, as on-screen keyboards, remote
+#   desktops and auto-type tools send keys) of Enter opens the question box, or
+#   the DECRYPT box, and another 0.25, 0.5 or 0.8 s later answers it, also when
+#   the program was stopped for 200 ms around the first tap;
+# - Shift+Tab rolled (Shift let go before Tab) moves back three times running
+#   in the menu, the input window and the INTERNET panel;
 # - a click held 150 ms on the strip of EXIT below the INTERNET panel exits;
 # - Up held for 1.5 s steps one record;
 # - Down seven times on WEBSITE(F2) steps the records and leaves the focus
@@ -135,6 +141,85 @@ if xdotool search --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev
 fi
 expect_keyboard "$main" "after Enter held on END of the input window"
 
+# Instant taps: the X server sends the press and the release at one moment.
+tap() { xdotool key --delay 0 "$1"; }
+# The process that runs the program's windows, as a signal reaches it; a
+# Windows program runs in a process of Wine's named for it.
+program_process() {
+  if [ "$windows_program" = 1 ]; then pgrep -f 'korvane-riruz\.exe' | head -n 1; else echo "$program_pid"; fi
+}
+# tap_open_and_answer GAP running|stopped WHAT: Enter tapped on the focused
+# control opens a box; another tap GAP seconds later answers it. Stopped: the
+# program is stopped from just before the first tap until 200 ms after it,
+# as a program busy with other work is.
+tap_open_and_answer() {
+  local gap=$1 how=$2 what=$3 process watcher
+  rm -f "$work/box_seen"
+  ( for _ in $(seq 200); do [ "$(boxes)" -ge 1 ] && { touch "$work/box_seen"; break; }; sleep 0.02; done ) &
+  watcher=$!
+  if [ "$how" = stopped ]; then
+    process=$(program_process)
+    [ -n "$process" ] || fail "$what: no process of the program's to stop"
+    kill -STOP "$process"
+    tap Return
+    sleep 0.2
+    kill -CONT "$process"
+  else
+    tap Return
+  fi
+  sleep "$gap"
+  tap Return
+  for _ in $(seq 40); do [ -e "$work/box_seen" ] && [ "$(boxes)" -eq 0 ] && break; sleep 0.1; done
+  kill "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
+  [ -e "$work/box_seen" ] || fail "$what: the first tap opened no box"
+  [ "$(boxes)" -eq 0 ] || fail "$what: the tap $gap s after the one that opened the box left it waiting"
+}
+# Shift down, Tab down, Shift up, Tab up: the Tab comes up as Tab, not Shift+Tab.
+rolled_shift_tab() { xdotool keydown shift keydown Tab keyup shift keyup Tab; sleep 0.3; }
+
+for how in running stopped; do
+  for gap in 0.25 0.5 0.8; do
+    echo "Enter tapped on the Numkey's CONFIRM, program $how, and again $gap s later: the question is answered"
+    key Return                  # INPUT
+    focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null || exit 1
+    typ "$numkey"; key Return   # the Numkey's CONFIRM has the focus
+    tap_open_and_answer "$gap" "$how" "Enter on the Numkey's CONFIRM, program $how, next tap $gap s later"
+    leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
+    expect_keyboard "$main" "after the question, program $how, next tap $gap s later"
+  done
+done
+
+echo "Rolled Shift+Tab three times in the menu"
+for _ in 1 2 3; do rolled_shift_tab; done
+key Tab Tab Tab
+expect_focus_on_input "$main" "three rolled Shift+Tabs and three Tabs from INPUT"
+
+echo "A record stored; rolled Shift+Tab three times in the input window; DECRYPT tapped"
+key Return                  # INPUT
+input=$(focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY") || exit 1
+typ "$numkey"; key Return Return
+[ "$(boxes)" -eq 1 ] || fail "Enter on the Numkey's CONFIRM asked nothing"
+key Escape                  # No: the website field has the focus
+typ "tapped.example"; key Return; typ "tapper"; key Return; typ "tap9"; key Return
+key Return                  # CONFIRM: the record is stored, NEXT has the focus
+key Tab Tab Tab             # NEXT -> the record file -> DECRYPT -> END
+for _ in 1 2 3; do rolled_shift_tab; done
+# NEXT's black focus outline: design 528,376 (in its box at 0,8), by 800/600
+# on this screen; its left edge, halfway down.
+for _ in $(seq 20); do [ "$(pixel "$input" 705 522)" = 000000 ] && break; sleep 0.2; done
+[ "$(pixel "$input" 705 522)" = 000000 ] ||
+  fail "three rolled Shift+Tabs from END did not come back to NEXT (its outline reads $(pixel "$input" 705 522))"
+key Tab Tab                 # NEXT -> the record file -> DECRYPT
+for how in running stopped; do
+  for gap in 0.25 0.5 0.8; do
+    echo "Enter tapped on DECRYPT, program $how, and again $gap s later: its box closes"
+    tap_open_and_answer "$gap" "$how" "Enter on DECRYPT, program $how, next tap $gap s later"
+  done
+done
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
+expect_keyboard "$main" "after the DECRYPT boxes"
+
 echo "CHECK, SHOW, INTERNET; a slow click on the strip of EXIT below the panel"
 key Tab Tab Return          # INPUT -> AMEND -> CHECK
 typ "$numkey"; key Return Return
@@ -179,8 +264,14 @@ expect_opened 2 "Enter held on WEBSITE"
 hold_key space 2
 expect_opened 3 "Space held on WEBSITE"
 
-echo "Enter held on T"
+echo "Rolled Shift+Tab three times in the CHECK panel's INTERNET panel"
 key Tab Tab Tab Tab Tab Tab  # WEBSITE -> COPY WEB -> LOGIN -> PASS -> Next one -> NEXT -> T
+for _ in 1 2 3; do rolled_shift_tab; done  # T -> NEXT -> Next one -> PASS
+key Return
+expect_clipboard "pw1!" "Enter after three rolled Shift+Tabs from T"
+
+echo "Enter held on T"
+key Tab Tab Tab              # PASS -> Next one -> NEXT -> T
 hold_key Return 2
 if [ "$manager" = openbox ]; then
   for _ in $(seq 30); do xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && break; sleep 0.1; done
