@@ -203,7 +203,8 @@ void TestKeyModel::strokesFollowThePhysicalKeys_data() {
         for (XRepeats form : {XRepeats::PressesAlone, XRepeats::MarkedPairs, XRepeats::LatePairs}) {
             // Windows sends repeats in one form: the rest are X11's.
             if (form != XRepeats::MarkedPairs && (!repeats || NativeKeys::Feed().marksEveryRepeat)) continue;
-            QTest::addRow("%s, %s", row.name, repeats ? Describe(form) : "no repeats")
+            const char* how = !repeats ? "no repeats" : NativeKeys::Feed().marksEveryRepeat ? "repeats marked" : Describe(form);
+            QTest::addRow("%s, %s", row.name, how)
                 << row.events << int(form) << row.shown;
         }
     }
