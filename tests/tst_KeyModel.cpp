@@ -15,11 +15,11 @@ using namespace kvx::testing;
 namespace {
 
 // How an X server sends a held key's repeats: presses alone where the client
-// asked for detectable repeat; otherwise a release and a press at one time
-// stamp, which Qt marks as a repeat when it finds the press already queued
-// behind the release, and leaves unmarked when the press comes later.
-// Windows has one form: a key-down with its previous-state bit set, which Qt
-// hands on as a release and a press, both marked.
+// asked for detectable repeat (the program asks); otherwise a release and a
+// press at one time stamp, which Qt marks as a repeat when it finds the press
+// already queued behind the release, and leaves unmarked when the press comes
+// later. Windows has one form: a key-down with its previous-state bit set,
+// which Qt hands on as a release and a press, both marked.
 enum class XRepeats { PressesAlone, MarkedPairs, LatePairs };
 
 const char* Describe(XRepeats form) {
@@ -93,7 +93,7 @@ struct Window {
 // key events Qt makes of that, as Qt makes them on this system.
 class Keyboard {
 public:
-    explicit Keyboard(XRepeats form) : form_(form) {}
+    explicit Keyboard(XRepeats form) : form_(form), platform_(form == XRepeats::PressesAlone) {}
 
     // The platform's events of one step, and the Qt events that follow from them.
     void Platform(const Step& step) {
@@ -105,9 +105,15 @@ public:
         if (step.key == Qt::Key_Shift) shift_ = step.what == '+';
         if (step.reachesQt) pendingQt_.append({step.what == '+', step.key, step.time, false});
     }
-    // Qt hands on what it made of the platform's events so far.
+    // Qt hands on what it made of the platform's events so far. On X11 it
+    // marks a release, and the press behind it, as a repeat when that press
+    // is of the same key at the same moment (it looks one event ahead).
     void HandOn() {
-        for (const QtKey& key : std::exchange(pendingQt_, {})) Deliver(key);
+        QList<QtKey> keys = std::exchange(pendingQt_, {});
+        for (qsizetype i = 0; QtTimesAreNativeTimes() && i + 1 < keys.size(); ++i)
+            if (!keys[i].press && keys[i + 1].press && keys[i].key == keys[i + 1].key && keys[i].time == keys[i + 1].time)
+                keys[i].marked = keys[i + 1].marked = true;
+        for (const QtKey& key : keys) Deliver(key);
         QCoreApplication::processEvents();
     }
 
@@ -120,7 +126,7 @@ private:
     };
 
     void Repeat(const Step& step) {
-        if (NativeKeys::Feed().marksEveryRepeat) {
+        if (NativeKeys::Feed(true).marksEveryRepeat) {
             platform_.Send({true, step.key, step.time, true});
             pendingQt_.append({false, step.key, step.time, true});
             pendingQt_.append({true, step.key, step.time, true});
@@ -130,8 +136,8 @@ private:
         } else if (form_ == XRepeats::MarkedPairs) {
             platform_.Send({false, step.key, step.time});
             platform_.Send({true, step.key, step.time});
-            pendingQt_.append({false, step.key, step.time, true});
-            pendingQt_.append({true, step.key, step.time, true});
+            pendingQt_.append({false, step.key, step.time, false});
+            pendingQt_.append({true, step.key, step.time, false});
         } else {  // Qt hands the release on before the press has come
             platform_.Send({false, step.key, step.time});
             pendingQt_.append({false, step.key, step.time, false});
@@ -184,6 +190,8 @@ void TestKeyModel::strokesFollowThePhysicalKeys_data() {
         {"a held key", "E+100 E*600 E*640 E*680 E-700", "+Return -Return"},
         {"two taps 10 ms apart", "E+100 E-105 E+110 E-115", "+Return -Return +Return -Return"},
         {"instant taps, down and up at one moment", "E+100 E-100 E+350 E-350", "+Return -Return +Return -Return"},
+        {"instant taps of one key sent at once, as auto-type tools do", "[E+100 E-100 E+100 E-100 E+100 E-100]",
+         "+Return -Return +Return -Return +Return -Return"},
         {"a release lost to a blocked window, a tap 250 ms later", "E+100 E-190x E+440 E-520",
          "+Return +Return -Return"},
         {"a tap while busy, a tap after", "[E+100 E-180] E+430 E-510", "+Return -Return +Return -Return"},
@@ -198,14 +206,18 @@ void TestKeyModel::strokesFollowThePhysicalKeys_data() {
         {"a second key held while the first is down", "F+100 E+120 E*620 E*660 F-680 E*700 E-740",
          "+F5 +Return -F5 -Return"},
     };
+    const bool windows = NativeKeys::Feed(true).marksEveryRepeat;
     for (const auto& row : rows) {
         const bool repeats = QString(row.events).contains('*');
+        // Taps at one moment are a repeat's pair to an X server that sends
+        // repeats so: only one that sends presses alone tells them apart.
+        const bool tapsAtOneMoment = QString(row.events).contains("E-100 E+100");
         for (XRepeats form : {XRepeats::PressesAlone, XRepeats::MarkedPairs, XRepeats::LatePairs}) {
-            // Windows sends repeats in one form: the rest are X11's.
-            if (form != XRepeats::MarkedPairs && (!repeats || NativeKeys::Feed().marksEveryRepeat)) continue;
-            const char* how = !repeats ? "no repeats" : NativeKeys::Feed().marksEveryRepeat ? "repeats marked" : Describe(form);
-            QTest::addRow("%s, %s", row.name, how)
-                << row.events << int(form) << row.shown;
+            if (windows && form != XRepeats::PressesAlone) continue;  // Windows has one form
+            if (!windows && !repeats && form == XRepeats::LatePairs) continue;  // no pair to come late
+            if (tapsAtOneMoment && form != XRepeats::PressesAlone) continue;
+            const char* how = windows ? (repeats ? "repeats marked" : "no repeats") : Describe(form);
+            QTest::addRow("%s, %s", row.name, how) << row.events << int(form) << row.shown;
         }
     }
 }

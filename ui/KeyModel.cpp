@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <utility>
+
 #include "NativeKeys.h"
 
 namespace kvx {
@@ -69,7 +71,7 @@ KeyModel& KeyModel::Instance() {
         model = new KeyModel(qApp);
         if (NativeKeys::PlatformSendsThem()) {
             model->native_ = std::make_unique<NativeKeys>(*model);
-            model->SetNativeFeed(NativeKeys::Feed());
+            model->SetNativeFeed(NativeKeys::Feed(NativeKeys::AskForPressesAloneRepeats()));
             qApp->installNativeEventFilter(model->native_.get());
         }
         qApp->installEventFilter(model);
@@ -96,14 +98,15 @@ void KeyModel::Reset() {
 }
 
 // A press of a key that is still down (presses alone while held), or one at
-// the very moment of that key's last release (a release and press pair).
-KeyModel::Continuation KeyModel::Continues(const Key& key, quint64 time) {
+// the very moment of that key's last release (a release and press pair),
+// where the platform sends repeats so.
+KeyModel::Continuation KeyModel::Continues(const Key& key, quint64 time, bool pairsMayBeRepeats) {
     if (time == 0) return Continuation::NewStroke;  // without a time, only the platform's mark tells
     if (key.down) {
         if (time >= key.pressedAt && time - key.pressedAt > kLongestRepeatGapMs) return Continuation::NewStroke;
         return key.keyboardLeft ? Continuation::RepeatElsewhere : Continuation::Repeat;
     }
-    return key.released && key.releasedAt == time ? Continuation::Repeat : Continuation::NewStroke;
+    return pairsMayBeRepeats && key.released && key.releasedAt == time ? Continuation::Repeat : Continuation::NewStroke;
 }
 
 void KeyModel::NotePress(Key& key, quint64 time) {
@@ -117,7 +120,7 @@ void KeyModel::NativePress(quint32 code, quint64 time, PressMark mark) {
     Key& key = keys_[code];
     const Continuation continuation = mark == PressMark::Repeat  ? Continuation::Repeat
                                       : mark == PressMark::First ? Continuation::NewStroke
-                                                                 : Continues(key, time);
+                                                                 : Continues(key, time, feed_->pairsMayBeRepeats);
     if (continuation == Continuation::NewStroke) key.strokeStart = time;
     NotePress(key, time);
     if (!feed_->timesAreQtTimes) return;
@@ -205,13 +208,14 @@ bool KeyModel::JudgePress(QWidget* receiver, QKeyEvent* press) {
     Continuation continuation = Continuation::NewStroke;
     std::optional<NativePressSeen> native;
     if (!FedNatively(press)) {
-        continuation = Continues(key, time);
+        continuation = Continues(key, time, true);
         NotePress(key, time);
     } else if (feed_->timesAreQtTimes) {
         native = TakeNativePress(key, time);
-        continuation = native ? native->continuation : Continues(key, time);
+        continuation = native ? native->continuation : Continues(key, time, feed_->pairsMayBeRepeats);
     }
-    const bool repeat = press->isAutoRepeat() || continuation == Continuation::Repeat ||
+    const bool markedByQt = press->isAutoRepeat() && PairsMayBeRepeats(press);
+    const bool repeat = markedByQt || continuation == Continuation::Repeat ||
                         (continuation == Continuation::RepeatElsewhere && key.window != window);
     judgedPress_ = press;
     judgedRepeat_ = repeat;
@@ -219,7 +223,7 @@ bool KeyModel::JudgePress(QWidget* receiver, QKeyEvent* press) {
     if (!repeat) {
         key.window = window;
         key.windowStroke = stroke;
-        return false;
+        return press->isAutoRepeat() && HandOnUnmarked(receiver, press);
     }
     // A repeat goes on in the window where its stroke's first press went, and
     // nowhere once that window is gone or Qt never handed the first press on.
@@ -247,7 +251,8 @@ bool KeyModel::JudgeRelease(QWidget* receiver, QKeyEvent* release) {
         key.releasedAt = release->timestamp();
     }
     if (key.window != receiver->window()) return true;  // its stroke started in another window, or none
-    if (release->isAutoRepeat()) return false;          // half of a repeat the platform marked
+    if (!PairsMayBeRepeats(release)) return release->isAutoRepeat() && HandOnUnmarked(receiver, release);
+    if (release->isAutoRepeat()) return false;  // half of a repeat the platform marked
     switch (Finality(key, release)) {
         case Release::Ends:
             return false;
@@ -272,6 +277,26 @@ KeyModel::Release KeyModel::Finality(const Key& key, const QKeyEvent* release) c
     return Release::Unsure;
 }
 
+// Only where a release and a press at one moment may be a repeat does Qt's
+// mark on them say so; elsewhere they are two taps (an auto-type tool's).
+bool KeyModel::PairsMayBeRepeats(const QKeyEvent* event) const {
+    return !FedNatively(event) || feed_->marksEveryRepeat || feed_->pairsMayBeRepeats;
+}
+
+// Qt marked as a repeat what the platform's own events show to be a new
+// stroke's press or a stroke's last release: the controls, which act on a
+// stroke's first press or last release only, get it unmarked.
+bool KeyModel::HandOnUnmarked(QWidget* receiver, const QKeyEvent* key) {
+    QKeyEvent unmarked(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                       key->nativeModifiers(), key->text(), false, key->count());
+    unmarked.setTimestamp(key->timestamp());
+    if (key->type() == QEvent::KeyPress) judgedPress_ = &unmarked;
+    const QKeyEvent* outer = std::exchange(handingOn_, &unmarked);
+    QCoreApplication::sendEvent(receiver, &unmarked);
+    handingOn_ = outer;
+    return true;
+}
+
 void KeyModel::Hold(QWidget* receiver, QKeyEvent* release) {
     held_.reset(release->clone());
     heldReceiver_ = receiver;
@@ -290,9 +315,9 @@ void KeyModel::HandOnHeldRelease() {
     if (!receiver) return;
     // Only this event passes unjudged: keys that come while its handlers run
     // (a box it opens) are judged as ever.
-    handingOn_ = release.get();
+    const QKeyEvent* outer = std::exchange(handingOn_, release.get());
     QCoreApplication::sendEvent(receiver, release.get());
-    handingOn_ = nullptr;
+    handingOn_ = outer;
 }
 
 }  // namespace kvx

@@ -29,6 +29,10 @@ struct NativeFeed {
     // The platform marks every repeat, and Qt passes the mark on, so an
     // unmarked press starts a stroke and an unmarked release ends one (Windows).
     bool marksEveryRepeat = false;
+    // A release and a press of one key at one moment may be a repeat (an X
+    // server that was not asked to send repeats as presses alone), and Qt
+    // then marks them as one; otherwise they are two taps, whatever Qt says.
+    bool pairsMayBeRepeats = true;
 };
 
 // A key event travels from the control it is sent to up through its parents
@@ -126,12 +130,14 @@ private:
     };
     enum class Release { Ends, HalfOfRepeat, Unsure };
 
-    static Continuation Continues(const Key& key, quint64 time);
+    static Continuation Continues(const Key& key, quint64 time, bool pairsMayBeRepeats);
     static void NotePress(Key& key, quint64 time);
     Key& KeyOf(const QKeyEvent* event);
     bool FedNatively(const QKeyEvent* event) const;
     bool JudgePress(QWidget* receiver, QKeyEvent* press);
     bool JudgeRelease(QWidget* receiver, QKeyEvent* release);
+    bool HandOnUnmarked(QWidget* receiver, const QKeyEvent* key);
+    bool PairsMayBeRepeats(const QKeyEvent* event) const;
     Release Finality(const Key& key, const QKeyEvent* release) const;
     static std::optional<NativePressSeen> TakeNativePress(Key& key, quint64 time);
     void Hold(QWidget* receiver, QKeyEvent* release);

@@ -19,9 +19,12 @@ public:
     // The platform the program runs on sends the events this system's file
     // reads; offscreen and Wayland send none, and Qt's events are all there is.
     static bool PlatformSendsThem();
-    // How this system's key events relate to Qt's: what the model is told
-    // when it starts to hear them.
-    static NativeFeed Feed();
+    // Asks the platform to send a held key's repeats as presses alone, where
+    // it can be asked (X11's detectable repeat); true when it does so.
+    static bool AskForPressesAloneRepeats();
+    // How this system's key events relate to Qt's, with repeats sent as
+    // presses alone or not: what the model is told when it starts to hear them.
+    static NativeFeed Feed(bool repeatsArePressesAlone);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

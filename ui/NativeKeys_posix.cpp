@@ -1,19 +1,87 @@
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+#include <sys/uio.h>
 
 #include "KeyModel.h"
 #include "NativeKeys.h"
 
 namespace kvx {
+namespace {
+
+// The XKEYBOARD extension's PerClientFlags request, as the protocol lays it
+// out; asked once, so the extension's own library is not needed for it.
+struct PerClientFlagsRequest {
+    std::uint8_t majorOpcode = 0;  // filled in by xcb
+    std::uint8_t minorOpcode = 21;
+    std::uint16_t length = 0;  // filled in by xcb
+    std::uint16_t deviceSpec = 0x0100;  // the core keyboard
+    std::uint16_t pad = 0;
+    std::uint32_t change = 0;
+    std::uint32_t value = 0;
+    std::uint32_t ctrlsToChange = 0;
+    std::uint32_t autoCtrls = 0;
+    std::uint32_t autoCtrlValues = 0;
+};
+static_assert(sizeof(PerClientFlagsRequest) == 28);
+
+struct PerClientFlagsReply {
+    std::uint8_t type;
+    std::uint8_t deviceId;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t supported;
+    std::uint32_t value;
+};
+
+constexpr std::uint32_t kDetectableAutoRepeat = 1;
+
+xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
 
 // Qt stamps its key events with the X server's time and names the key by its
 // X keycode, so each Qt event meets the X event it came from. X marks no
-// repeat: without detectable repeat (Qt asks for none) a held key comes as a
-// release and a press at one time stamp for every repeat.
-NativeFeed NativeKeys::Feed() { return NativeFeed{.timesAreQtTimes = true, .marksEveryRepeat = false}; }
+// repeat; asked, it sends a held key's repeats as presses alone (detectable
+// repeat), and then a release and a press at one moment are two taps (an
+// auto-type tool's). Otherwise every repeat comes as such a pair.
+NativeFeed NativeKeys::Feed(bool repeatsArePressesAlone) {
+    return NativeFeed{.timesAreQtTimes = true, .marksEveryRepeat = false, .pairsMayBeRepeats = !repeatsArePressesAlone};
+}
 
 bool NativeKeys::PlatformSendsThem() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Qt has the server use XKEYBOARD for this client already; a server without
+// it goes on sending pairs.
+bool NativeKeys::AskForPressesAloneRepeats() {
+    xcb_connection_t* connection = Connection();
+    if (!connection) return false;
+    static xcb_extension_t xkb = {"XKEYBOARD", 0};
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xkb);
+    if (!extension || !extension->present) return false;  // sending to a missing extension would close the connection
+    PerClientFlagsRequest request;
+    request.change = kDetectableAutoRepeat;
+    request.value = kDetectableAutoRepeat;
+    iovec parts[4] = {};
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    const xcb_protocol_request_t protocol = {.count = 2, .ext = &xkb, .opcode = 21, .isvoid = 0};
+    const unsigned int sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+    if (sequence == 0) return false;
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = static_cast<PerClientFlagsReply*>(xcb_wait_for_reply(connection, sequence, &error));
+    const bool detectable = reply && (reply->value & kDetectableAutoRepeat);
+    std::free(reply);
+    std::free(error);
+    return detectable;
+}
 
 bool NativeKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;

@@ -19,7 +19,9 @@ constexpr LPARAM kWasDown = LPARAM(1) << 30;
 
 // Windows marks every repeat, and Qt passes the mark on; its key events carry
 // a clock of Qt's own, not the message's time.
-NativeFeed NativeKeys::Feed() { return NativeFeed{.timesAreQtTimes = false, .marksEveryRepeat = true}; }
+NativeFeed NativeKeys::Feed(bool) { return NativeFeed{.timesAreQtTimes = false, .marksEveryRepeat = true}; }
+
+bool NativeKeys::AskForPressesAloneRepeats() { return true; }  // a repeat is a key-down marked as one
 
 bool NativeKeys::PlatformSendsThem() { return QGuiApplication::platformName() == QLatin1String("windows"); }
 

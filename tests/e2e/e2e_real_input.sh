@@ -12,6 +12,7 @@
 #   the program was stopped for 200 ms around the first tap;
 # - Shift+Tab rolled (Shift let go before Tab) moves back three times running
 #   in the menu, the input window and the INTERNET panel;
+# - three instant taps of one key sent at once (Tab, Up, Down) act three times;
 # - a click held 150 ms on the strip of EXIT below the INTERNET panel exits;
 # - Up held for 1.5 s steps one record;
 # - Down seven times on WEBSITE(F2) steps the records and leaves the focus
@@ -200,6 +201,11 @@ for _ in 1 2 3; do rolled_shift_tab; done
 key Tab Tab Tab
 expect_focus_on_input "$main" "three rolled Shift+Tabs and three Tabs from INPUT"
 
+echo "Three Tabs sent at once, as an auto-type tool sends them, then two typed: back on INPUT"
+xdotool key --delay 0 Tab Tab Tab
+key Tab Tab                 # INPUT, AMEND, CHECK, END and NOTE take the focus in turn
+expect_focus_on_input "$main" "three instant Tabs at once and two Tabs from INPUT"
+
 echo "A record stored; rolled Shift+Tab three times in the input window; DECRYPT tapped"
 key Return                  # INPUT
 input=$(focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY") || exit 1
@@ -259,6 +265,12 @@ key Tab                     # the serial field -> WEBSITE(F2)
 for _ in 1 2 3 4 5 6 7; do key Down; done
 key F4
 expect_clipboard "user1" "Down stepped back to record 1"
+xdotool key --delay 0 Up Up Up
+key F4
+expect_clipboard "user4" "three instant Ups sent at once from record 1"
+xdotool key --delay 0 Down Down Down
+key F4
+expect_clipboard "user1" "three instant Downs sent at once from record 4"
 key Return
 expect_opened 1 "Enter on WEBSITE after the arrows"
 kill -0 "$program_pid" 2>/dev/null || fail "Enter after the arrows ended the program"

@@ -35,7 +35,9 @@ void SendNative(NativeKeys& filter, const NativeKey& key);
 // on the platform the program runs on; they come from SendNative.
 class NativeFeedOn {
 public:
-    NativeFeedOn() { KeyModel::Instance().SetNativeFeed(NativeKeys::Feed()); }
+    explicit NativeFeedOn(bool repeatsArePressesAlone = true) {
+        KeyModel::Instance().SetNativeFeed(NativeKeys::Feed(repeatsArePressesAlone));
+    }
     ~NativeFeedOn() { KeyModel::Instance().SetNativeFeed(std::nullopt); }
     NativeFeedOn(const NativeFeedOn&) = delete;
     NativeFeedOn& operator=(const NativeFeedOn&) = delete;
