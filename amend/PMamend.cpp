@@ -7,12 +7,14 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <utility>
 
 #include "DesignLayout.h"
 #include "FormBehaviour.h"
 #include "PastedText.h"
 #include "RecordFile.h"
 #include "SecretBox.h"
+#include "SecretControls.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "getSCALE.h"
@@ -92,12 +94,23 @@ FieldExit TFormPPAMEND::MaskEditRECNUMExit() {
         StatusBar1->Set("Cannot found");
         return FieldExit::StayInField();
     }
+    // The same record again after the user stepped away keeps what they had changed in it.
+    const bool again = found->serialText == data_.amendedSerialText;
+    const std::vector<QLineEdit*> kept = again ? std::exchange(keptThroughAway_, {}) : std::vector<QLineEdit*>{};
+    keptThroughAway_.clear();
+    const auto fill = [&kept](QLineEdit* box, const std::string& text) {
+        if (std::find(kept.begin(), kept.end(), box) != kept.end()) return false;
+        SetSecretText(box, FromWindows1252(text));
+        SecretControl::Of(box)->NoteStoredText();
+        return true;
+    };
     data_.amendedSerialText = found->serialText;
-    data_.capturedWebsite = found->website;
-    SetSecretText(MaskEdit1, FromWindows1252(found->website));
-    rules_->KeepStoredWebsite(found->website);
-    SetSecretText(MaskEdit2, FromWindows1252(found->login));
-    SetSecretText(MaskEdit3, FromWindows1252(found->password));
+    if (fill(MaskEdit1, found->website)) {
+        data_.capturedWebsite = found->website;
+        rules_->KeepStoredWebsite(found->website);
+    }
+    fill(MaskEdit2, found->login);
+    fill(MaskEdit3, found->password);
     for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->show();
     StatusBar1->Set("Please enter new Website");
     return FieldExit::FocusOn(MaskEdit1);
@@ -127,6 +140,7 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
                             .arg(QString::fromStdString(FormatSerial(serial))));
     Verification check = ShowVerification(serial, stored);
     WipePlainFields(check.deciphered);
+    NoteStoredRecord();
     ShowInPlace(ButtonNEXT);
     PutFocus(ButtonNEXT);  // Enter goes on to the next amendment
     BuildLookupTable(ListScroll::Keep);  // the amended record stays where the user saw it
@@ -143,6 +157,24 @@ void TFormPPAMEND::RefusedToAmend(int serial, const FileError& error) {
     StatusBar1->Set(QString("Record %1 was not amended: %2")
                         .arg(QString::fromStdString(FormatSerial(serial)), QString::fromStdString(error.reason)));
     OfferConfirmAgain();
+}
+
+// The looked-up record left the boxes while the user was away: one Enter in
+// RECORD NUM, which keeps its number, looks it up again. A box the user had
+// changed keeps the change, and the lookup leaves it so.
+void TFormPPAMEND::RecordPutAway(const std::vector<QLineEdit*>& kept) {
+    keptThroughAway_ = kept;
+    ButtonCONFIRM->hide();
+    ButtonRESET->hide();
+    if (kept.empty())
+        for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->hide();
+    const QString serial = QString::fromStdString(data_.amendedSerialText);
+    StatusBar1->Set(kept.empty()
+                        ? QString("Record %1 was put away while you were away; press Enter to look it up again").arg(serial)
+                        : QString("Record %1 was put away while you were away; press Enter to look it up again, "
+                                  "your changes stay").arg(serial));
+    // The user's own change in progress keeps the focus.
+    if (std::find(kept.begin(), kept.end(), focusWidget()) == kept.end()) PutFocus(MaskEditRECNUM);
 }
 
 void TFormPPAMEND::ButtonNEXTClick() {

@@ -18,6 +18,7 @@ public:
 
 protected:
     void FormActivate() override;
+    void RecordPutAway(const std::vector<QLineEdit*>& kept) override;
 
 private:
     void ButtonNUMCONFIRMClick();
@@ -29,6 +30,9 @@ private:
 
     QLabel* Label6 = nullptr;
     QLineEdit* MaskEditRECNUM = nullptr;
+    // The boxes the user had changed when the record was put away: a lookup
+    // of the same record again leaves them as they are.
+    std::vector<QLineEdit*> keptThroughAway_;
 };
 
 }  // namespace kvx

@@ -14,6 +14,7 @@
 #include "FormBehaviour.h"
 #include "Look.h"
 #include "SecretBox.h"
+#include "SecretControls.h"
 #include "NumkeyCipher.h"
 #include "RecordFile.h"
 #include "Text1252.h"
@@ -33,7 +34,10 @@ EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& l
         data_, EntryControls{MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4, ButtonNUMCONFIRM, ButtonCONFIRM, ButtonRESET,
                              StatusBar1});
     rules_->Install(*behaviour_);
-    new CaptureGuard(this, {RichEdit1}, context_.capture);
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3})
+        SecretControl::Mark(box, SecretControl::Copies::ThroughSecretCopy, context_.secretCopyLifetime);
+    SecretControl::Mark(RichEdit1, SecretControl::Copies::Never);
+    new CaptureGuard(this, ShowsSecretIn(this), context_.capture);
     behaviour_->SetExitControl(ButtonEND);  // END leaves the window whatever a field's rule says
     behaviour_->OnClick(ButtonEND, [this] { ButtonENDClick(); });
     behaviour_->OnClick(ButtonRESET, [this] { ButtonRESETClick(); });
@@ -232,6 +236,22 @@ void EntryForm::StepAway() {
     RichEdit1->hide();
     RichEdit1->Clear();
     WipeLookupTable(data_.RecordLookupTable);
+    data_.WipeCapturedSecrets();
+    std::vector<QLineEdit*> kept;
+    bool putAway = false;
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) {
+        if (SecretControl::Of(box)->WipeStoredText())
+            putAway = true;
+        else if (!box->text().isEmpty())
+            kept.push_back(box);
+    }
+    if (!putAway) return;
+    rules_->ForgetStoredWebsite();
+    RecordPutAway(kept);
+}
+
+void EntryForm::NoteStoredRecord() {
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) SecretControl::Of(box)->NoteStoredText();
 }
 
 void EntryForm::ButtonRESETClick() {

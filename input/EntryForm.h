@@ -36,7 +36,9 @@ public:
     void PlaceControlsFor(ScreenSize screen);
 
     // The user has stepped away: the list of deciphered records is hidden and
-    // wiped; what the user typed into the boxes stays.
+    // wiped, and so is what the boxes hold of the record file (a record looked
+    // up, a record just stored) unless the user has changed it since; what the
+    // user typed stays.
     void StepAway();
 
 protected:
@@ -79,6 +81,12 @@ protected:
 
     void ButtonRESETClick();
     void ButtonENDClick();
+
+    // The website, login and password boxes now hold what the record file holds.
+    void NoteStoredRecord();
+    // After the user stepped away, the boxes that held the record file's texts
+    // are empty; kept are those the user had changed.
+    virtual void RecordPutAway(const std::vector<QLineEdit*>& kept) = 0;
 
     PPData1& data_;
     ShellContext& context_;

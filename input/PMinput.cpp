@@ -12,6 +12,7 @@
 #include "FormBehaviour.h"
 #include "RecordFile.h"
 #include "Text1252.h"
+#include "SecretControls.h"
 #include "Widgets.h"
 #include "WipeString.h"
 
@@ -140,6 +141,7 @@ void TFormPMINPUT::RefusedToStore(int serial, const FileError& error, bool rerea
 }
 
 void TFormPMINPUT::ShowStored(int serial, const StoredFields& stored) {
+    NoteStoredRecord();
     Verification check = ShowVerification(serial, stored);
     WipeString(decipheredLogin_);
     WipeString(decipheredPassword_);
@@ -154,6 +156,15 @@ void TFormPMINPUT::ShowStored(int serial, const StoredFields& stored) {
         context_.messages.ShowMessage(this, "Total record of password reached maximum 999");
         BarStoring();
     }
+}
+
+// The record just stored left the boxes while the user was away, and what
+// DECRYPT would show with them; NEXT goes on as ever.
+void TFormPMINPUT::RecordPutAway(const std::vector<QLineEdit*>&) {
+    WipeString(decipheredLogin_);
+    WipeString(decipheredPassword_);
+    ButtonDECRYPT->hide();
+    StatusBar1->Set("The record stored was put away while you were away; it is in the file");
 }
 
 void TFormPMINPUT::ButtonNEXTClick() {

@@ -21,6 +21,7 @@ public:
 
 protected:
     void FormActivate() override;
+    void RecordPutAway(const std::vector<QLineEdit*>& kept) override;
 
 private:
     void ButtonNUMCONFIRMClick();

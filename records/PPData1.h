@@ -46,9 +46,14 @@ struct PPData1 {
     // The window that captured the working values wipes them when it closes:
     // the login, the password and the Numkey last typed.
     void WipeWorkingValues() {
+        WipeCapturedSecrets();
+        numkeyValue = 0;
+    }
+    // The login and password last captured; the window takes them from its
+    // boxes again before it stores.
+    void WipeCapturedSecrets() {
         WipeString(capturedLogin);
         WipeString(capturedPassword);
-        numkeyValue = 0;
     }
 
     // Working values of the entry fields, written when a field is left and

@@ -24,6 +24,7 @@
 #include "PastedText.h"
 #include "RecordFile.h"
 #include "SecretBox.h"
+#include "SecretControls.h"
 #include "Text1252.h"
 #include "Widgets.h"
 #include "WipeString.h"
@@ -56,7 +57,10 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
                  ButtonNEXT, ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
     NameControls();
     FormCreate();
-    new CaptureGuard(this, {RichEdit1, GroupBox3}, context_.capture);
+    for (QLineEdit* field : {Edit1, Edit2, Edit3})
+        SecretControl::Mark(field, SecretControl::Copies::ThroughSecretCopy, context_.secretCopyLifetime);
+    SecretControl::Mark(RichEdit1, SecretControl::Copies::Never);
+    new CaptureGuard(this, ShowsSecretIn(this), context_.capture);
 }
 
 TFormQRDLmstr::~TFormQRDLmstr() {

@@ -21,7 +21,9 @@
 #include "Records.h"
 #include "RecordList.h"
 #include "Seams.h"
+#include "ShellFixture.h"
 #include "SessionEvents.h"
+#include "SecretControls.h"
 #include "SessionNews.h"
 
 using namespace kvx;
@@ -31,89 +33,11 @@ using Key = TFormQRDLmstr::ShortcutKey;
 
 namespace {
 
-constexpr int kNumkey = 44;
-constexpr int kRecords = 5;
-
-// Recorded boxes, but DECRYPT's box is the real one, which the user sees
-// and the step away has to close.
-class RealSecretBoxes : public RecordingMessageBoxes {
-public:
-    void ShowSecret(QWidget* parent, const QString& text) override {
-        ++secretsShown;
-        real.ShowSecret(parent, text);
-    }
-    void CloseSecrets() override { real.CloseSecrets(); }
-
-    QtMessageBoxes real;
-    int secretsShown = 0;
-};
+constexpr int kNumkey = kShellNumkey;
+constexpr int kRecords = kShellRecords;
+using AwayFixture = ShellFixture;
 
 enum class State { Menu, CheckList, InternetPanel, CompactPanel, DecryptBox, InputWithList, AmendWithList };
-
-struct AwayFixture {
-    QTemporaryDir dir;
-    RealSecretBoxes messages;
-    RecordingBrowser browser;
-    ShellContext context{std::filesystem::path(dir.path().toStdU16String()) / "share" / "KVX", messages, browser};
-    PPData1 data;
-    std::unique_ptr<TFormQRDLmstr> window;
-    SessionEvents events;
-    EntryForm* form = nullptr;  // an open input or amend window, a child of the main window
-
-    bool Open(CapturePolicy capture = CapturePolicy::KeepSecretsOut) {
-        context.capture = capture;
-        messages.real.capture = capture;
-        if (!WriteRecords(context.dataFolder, kRecords, kNumkey, data.random)) return false;
-        window = std::make_unique<TFormQRDLmstr>(data, context);
-        window->SetEndAction([] {});
-        QObject::connect(&events, &SessionEvents::steppedAway, window.get(), [this] { window->StepAway(); });
-        window->show();
-        return QTest::qWaitForWindowActive(window.get());
-    }
-
-    template <typename T = QWidget>
-    T* Child(const char* name) const {
-        return window->findChild<T*>(name);
-    }
-    template <typename T = QWidget>
-    T* FormChild(const char* name) const {
-        return form->findChild<T*>(name);
-    }
-    static QWidget* Focus() { return QApplication::focusWidget(); }
-    static void PressEnter() { QTest::keyClick(Focus(), Qt::Key_Return); }
-    void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void Click(const char* name) { Click(Child(name)); }
-    void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        QTest::keyClicks(box, text);
-    }
-
-    void Show() {
-        Click("ButtonCHECK");
-        QTest::keyClicks(Child<QLineEdit>("MaskEdit4"), QString::number(kNumkey));
-        PressEnter();
-        PressEnter();
-    }
-    void OpenInternet() {
-        Show();
-        Click("ButtonDATA");
-    }
-
-    template <typename Window>
-    bool OpenForm() {
-        form = new Window(data, context, window.get());
-        form->show();
-        QApplication::setActiveWindow(form);  // offscreen, nobody hands the new window the keyboard
-        return QTest::qWaitForWindowActive(form) && form->isAncestorOf(Focus());
-    }
-    void ConfirmFormNumkey(bool showPrevious) {
-        messages.answers.push_back(showPrevious);
-        QTest::keyClicks(FormChild<QLineEdit>("MaskEdit4"), QString::number(kNumkey));
-        PressEnter();
-        PressEnter();
-    }
-    RecordListView* FormList() const { return FormChild<RecordListView>("RichEdit1"); }
-};
 
 QString OwnCopyOnClipboard() { return QGuiApplication::clipboard()->text(); }
 
@@ -143,6 +67,37 @@ const char* StateName(State state) {
     return "";
 }
 
+// Whether the window shows a login, password or website in its boxes, or a
+// record in a list: told from the controls themselves, not from the guard.
+bool ShowsText(const QWidget* window) {
+    static const QStringList boxes = {"MaskEdit1", "MaskEdit2", "MaskEdit3", "Edit1", "Edit2", "Edit3"};
+    for (const QLineEdit* box : window->findChildren<QLineEdit*>())
+        if (box->window() == window && boxes.contains(box->objectName()) && box->isVisible() && !box->text().isEmpty())
+            return true;
+    for (const RecordListView* list : window->findChildren<RecordListView*>())
+        if (list->window() == window && list->isVisible() && list->LineCount() > 1) return true;
+    return false;
+}
+
+// At every change of what the window's secret controls hold or show, its
+// capture exclusion is on while it shows any text of theirs.
+struct ExclusionWatch {
+    const QWidget* window;
+    QStringList dropped;
+    std::vector<QMetaObject::Connection> connections;
+
+    explicit ExclusionWatch(const QWidget* watched) : window(watched) {
+        for (SecretControl* control : SecretControl::In(window))
+            connections.push_back(QObject::connect(control, &SecretControl::changed, [this, control] {
+                if (!CaptureGuard::Of(window)->Excluded() && ShowsText(window))
+                    dropped << control->Control()->objectName();
+            }));
+    }
+    ~ExclusionWatch() {
+        for (const auto& connection : connections) QObject::disconnect(connection);
+    }
+};
+
 }  // namespace
 
 class TestStepAway : public QObject {
@@ -154,6 +109,9 @@ private slots:
     void eachStateLeavesNoSecretShown_data();
     void eachStateLeavesNoSecretShown();
     void anotherProgramsCopyStays();
+    void storedTextLeavesTheBoxes_data();
+    void storedTextLeavesTheBoxes();
+    void amendWindowLooksUpAgainAfterwards_data();
     void amendWindowLooksUpAgainAfterwards();
     void captureFollowsTheSecrets_data();
     void captureFollowsTheSecrets();
@@ -220,7 +178,9 @@ void TestStepAway::eachStateLeavesNoSecretShown() {
             QVERIFY(boxWasOpen);
             QCOMPARE(f.messages.secretsShown, 1);
             QVERIFY(!SecretBoxOpen());
-            QCOMPARE(f.FormChild<QLineEdit>("MaskEdit2")->text(), QString("newlogin"));
+            // The record is stored: its boxes and DECRYPT go with the box.
+            QVERIFY(f.FormChild<QLineEdit>("MaskEdit2")->text().isEmpty());
+            QVERIFY(!f.FormChild<QPushButton>("ButtonDECRYPT")->isVisible());
             return;
         }
         case State::InputWithList:
@@ -248,6 +208,7 @@ void TestStepAway::eachStateLeavesNoSecretShown() {
             f.FormChild<QLineEdit>("MaskEdit2")->end(false);
             QTest::keyClicks(f.FormChild<QLineEdit>("MaskEdit2"), "x");
             QVERIFY(!f.data.RecordLookupTable.empty());
+            QVERIFY(!f.FormChild<QLineEdit>("MaskEdit3")->text().isEmpty());  // the stored password, unchanged
             break;
     }
     const bool hadChosenRecord = state == State::InternetPanel || state == State::CompactPanel;
@@ -270,15 +231,17 @@ void TestStepAway::eachStateLeavesNoSecretShown() {
     QVERIFY(!CaptureGuard::Of(f.window.get())->Excluded());
 
     if (f.form) {
-        // The list hidden and wiped; the window and what the user typed stay.
+        // The list hidden and wiped, and what came from the record file; the
+        // window and what the user typed stay, out of capture while they show.
         QVERIFY(f.form->isVisible());
         QVERIFY(!f.FormList()->isVisible());
         QCOMPARE(f.FormList()->LineCount(), 0);
         QVERIFY(f.data.RecordLookupTable.empty());
         QCOMPARE(f.FormChild<QLineEdit>("MaskEdit1")->text(), typedWebsite);
         QCOMPARE(f.FormChild<QLineEdit>("MaskEdit2")->text(), typedLogin);
+        QVERIFY(f.FormChild<QLineEdit>("MaskEdit3")->text().isEmpty());
         QCOMPARE(f.FormChild<QLineEdit>("MaskEdit4")->text(), QString::number(kNumkey));
-        QVERIFY(!CaptureGuard::Of(f.form)->Excluded());
+        QVERIFY(CaptureGuard::Of(f.form)->Excluded());
     }
     // Nothing of it changes the record file.
     QCOMPARE(GroupRecords(SplitRecordLines(ReadBytes(RecordFilePath(f.context.dataFolder)))).size(),
@@ -301,22 +264,93 @@ void TestStepAway::anotherProgramsCopyStays() {
     QCOMPARE(OwnCopyOnClipboard(), QString("from the browser"));
 }
 
-// The lookup table went with the list; the next record number reads it again
-// with the Numkey the window still holds, and the record is found.
+// A record looked up in the amend window, or just stored in the input
+// window, holds the record file's texts in the boxes: they go when the user
+// steps away, the window stays out of capture while any of them shows, and
+// nothing of them stays in the window's tables.
+void TestStepAway::storedTextLeavesTheBoxes_data() {
+    QTest::addColumn<bool>("amend");
+    QTest::addColumn<Away>("why");
+    const std::pair<Away, const char*> events[] = {
+        {Away::Locked, "lock"}, {Away::Suspending, "suspend"}, {Away::ScreenSaver, "screen saver"}};
+    for (const auto& [why, name] : events) {
+        QTest::addRow("amend window, record looked up, %s", name) << true << why;
+        QTest::addRow("input window after CONFIRM, %s", name) << false << why;
+    }
+}
+
+void TestStepAway::storedTextLeavesTheBoxes() {
+    QFETCH(bool, amend);
+    QFETCH(Away, why);
+    AwayFixture f;
+    QVERIFY(f.Open());
+    if (amend) {
+        QVERIFY(f.OpenForm<TFormPPAMEND>());
+        f.ConfirmFormNumkey(false);
+        f.Type(f.FormChild<QLineEdit>("MaskEditRECNUM"), "4");
+        f.PressEnter();
+        QCOMPARE(f.FormChild<QLineEdit>("MaskEdit3")->text(), QString::fromStdString(SampleRecord(4).password));
+    } else {
+        QVERIFY(f.OpenForm<TFormPMINPUT>());
+        f.ConfirmFormNumkey(true);
+        for (auto [box, text] : {std::pair{"MaskEdit1", "new.example"}, {"MaskEdit2", "newlogin"}, {"MaskEdit3", "newpass"}}) {
+            f.Type(f.FormChild<QLineEdit>(box), text);
+            f.PressEnter();
+        }
+        f.PressEnter();  // CONFIRM
+        QVERIFY(f.FormChild<QPushButton>("ButtonDECRYPT")->isVisible());
+    }
+    QVERIFY(CaptureGuard::Of(f.form)->Excluded());
+    ExclusionWatch watch(f.form);
+
+    f.events.Report(why);
+
+    for (const char* box : {"MaskEdit1", "MaskEdit2", "MaskEdit3"}) QVERIFY2(f.FormChild<QLineEdit>(box)->text().isEmpty(), box);
+    QVERIFY(f.data.capturedLogin.empty());
+    QVERIFY(f.data.capturedPassword.empty());
+    QVERIFY(f.data.RecordLookupTable.empty());
+    QVERIFY2(watch.dropped.isEmpty(), qPrintable("capture allowed while text showed, at " + watch.dropped.join(", ")));
+    QVERIFY(!CaptureGuard::Of(f.form)->Excluded());  // nothing shows any more
+    if (!amend) QVERIFY(!f.FormChild<QPushButton>("ButtonDECRYPT")->isVisible());
+    QCOMPARE(GroupRecords(SplitRecordLines(ReadBytes(RecordFilePath(f.context.dataFolder)))).size(),
+             std::size_t(amend ? kRecords : kRecords + 1));
+}
+
+// The lookup table went with the list; one Enter in RECORD NUM, which has the
+// focus and keeps the number, reads it again with the Numkey the window still
+// holds, and the record is back, but for the box the user had changed, which
+// keeps the change.
+void TestStepAway::amendWindowLooksUpAgainAfterwards_data() {
+    QTest::addColumn<QString>("changed");
+    QTest::newRow("nothing changed") << QString();
+    QTest::newRow("the password changed") << "MaskEdit3";
+}
+
 void TestStepAway::amendWindowLooksUpAgainAfterwards() {
+    QFETCH(QString, changed);
     AwayFixture f;
     QVERIFY(f.Open());
     QVERIFY(f.OpenForm<TFormPPAMEND>());
     f.ConfirmFormNumkey(false);
+    f.Type(f.FormChild<QLineEdit>("MaskEditRECNUM"), "3");
+    f.PressEnter();
+    const PlainRecord record = SampleRecord(3);
+    if (!changed.isEmpty()) {
+        auto* box = f.FormChild<QLineEdit>(changed.toLatin1());
+        box->setFocus();
+        box->end(false);
+        QTest::keyClicks(box, "Z");
+    }
     f.events.Report(Away::ScreenSaver);
     QVERIFY(f.data.RecordLookupTable.empty());
     auto* number = f.FormChild<QLineEdit>("MaskEditRECNUM");
+    if (changed.isEmpty()) QCOMPARE(f.Focus(), number);
     number->setFocus();
-    number->selectAll();
-    QTest::keyClicks(number, "3");
     f.PressEnter();
-    QCOMPARE(f.FormChild<QLineEdit>("MaskEdit2")->text(), QString::fromStdString(SampleRecord(3).login));
-    QCOMPARE(f.FormChild<QLineEdit>("MaskEdit3")->text(), QString::fromStdString(SampleRecord(3).password));
+    QCOMPARE(f.FormChild<QLineEdit>("MaskEdit1")->text(), QString::fromStdString(record.website));
+    QCOMPARE(f.FormChild<QLineEdit>("MaskEdit2")->text(), QString::fromStdString(record.login));
+    QCOMPARE(f.FormChild<QLineEdit>("MaskEdit3")->text(),
+             QString::fromStdString(record.password) + (changed.isEmpty() ? "" : "Z"));
 }
 
 void TestStepAway::captureFollowsTheSecrets_data() {

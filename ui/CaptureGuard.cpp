@@ -1,32 +1,23 @@
 #include "CaptureGuard.h"
 
-#include <QAbstractItemView>
 #include <QEvent>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace kvx {
 
-CaptureGuard::CaptureGuard(QWidget* window, std::vector<QWidget*> secretViews, CapturePolicy policy)
-    : QObject(window), window_(window), policy_(policy) {
+CaptureGuard::CaptureGuard(QWidget* window, std::function<bool()> showsSecret, CapturePolicy policy)
+    : QObject(window), window_(window), showsSecret_(std::move(showsSecret)), policy_(policy) {
     setObjectName("CaptureGuard");
     window_->installEventFilter(this);
-    for (QWidget* view : secretViews) {
-        views_.emplace_back(view);
-        if (view != window_) view->installEventFilter(this);
-        if (auto* list = qobject_cast<QAbstractItemView*>(view)) WatchLines(list);
-    }
     Update();
 }
 
-const CaptureGuard* CaptureGuard::Of(const QWidget* window) {
-    return window->findChild<const CaptureGuard*>("CaptureGuard", Qt::FindDirectChildrenOnly);
+CaptureGuard* CaptureGuard::Of(const QWidget* window) {
+    return window->findChild<CaptureGuard*>("CaptureGuard", Qt::FindDirectChildrenOnly);
 }
 
-// A view hidden with one of its parents gets its own hide event, so watching
-// the views alone follows every way they leave the screen.
 bool CaptureGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) return false;
     switch (event->type()) {
         case QEvent::Show:
         case QEvent::Hide:
@@ -34,7 +25,7 @@ bool CaptureGuard::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::WinIdChange:
             // A new native window starts with no exclusion of its own.
-            if (watched == window_ && excluded_) Apply();
+            if (excluded_) Apply();
             break;
         default:
             break;
@@ -42,33 +33,8 @@ bool CaptureGuard::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// A record list that is filled or emptied while on screen starts or stops
-// showing secrets without being shown or hidden.
-void CaptureGuard::WatchLines(QAbstractItemView* list) {
-    QAbstractItemModel* lines = list->model();
-    if (!lines) return;
-    connect(lines, &QAbstractItemModel::modelReset, this, &CaptureGuard::Update);
-    connect(lines, &QAbstractItemModel::rowsInserted, this, &CaptureGuard::Update);
-    connect(lines, &QAbstractItemModel::rowsRemoved, this, &CaptureGuard::Update);
-}
-
-namespace {
-
-// A list shows a secret once it holds a record: more than its header line.
-bool ShowsSecretNow(const QWidget* view) {
-    if (!view || !view->isVisible()) return false;
-    const auto* list = qobject_cast<const QAbstractItemView*>(view);
-    return !list || (list->model() && list->model()->rowCount() > 1);
-}
-
-}  // namespace
-
-bool CaptureGuard::ShowsSecret() const {
-    return std::any_of(views_.begin(), views_.end(), [](const QPointer<QWidget>& view) { return ShowsSecretNow(view); });
-}
-
 void CaptureGuard::Update() {
-    const bool wanted = policy_ == CapturePolicy::KeepSecretsOut && ShowsSecret();
+    const bool wanted = policy_ == CapturePolicy::KeepSecretsOut && showsSecret_();
     if (wanted == excluded_) return;
     excluded_ = wanted;
     Apply();

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
+#include <functional>
 #include <optional>
-#include <vector>
 
-class QAbstractItemView;
 class QWidget;
 
 namespace kvx {
@@ -24,35 +22,34 @@ enum class CaptureExclusion {
 };
 
 // Keeps a window out of screenshots, screen recording and screen sharing
-// while one of its views that show a secret is on screen, so remote support
-// sees the menu but never a login or password; as soon as none is shown,
-// capture works again. The system does the keeping where it can (Windows);
-// X11 has no such thing, and there the guard only knows what it would ask.
+// while it shows a secret, so remote support sees the menu but never a login
+// or password; as soon as it shows none, capture works again. The system does
+// the keeping where it can (Windows); X11 has no such thing, and there the
+// guard only knows what it would ask.
 class CaptureGuard : public QObject {
     Q_OBJECT
 
 public:
-    // secretViews: the window itself, for a window that is a secret as a whole.
-    CaptureGuard(QWidget* window, std::vector<QWidget*> secretViews, CapturePolicy policy);
+    // showsSecret tells whether the window shows a secret now; it is asked
+    // again at every Update, which whatever shows one calls as it changes.
+    CaptureGuard(QWidget* window, std::function<bool()> showsSecret, CapturePolicy policy);
 
+    void Update();
     // True while the guard asks the system to keep the window out of captures.
     bool Excluded() const { return excluded_; }
     // What the system made of the last request.
     CaptureExclusion LastOutcome() const { return lastOutcome_; }
     // The guard of a window, if it has one.
-    static const CaptureGuard* Of(const QWidget* window);
+    static CaptureGuard* Of(const QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void WatchLines(QAbstractItemView* list);
-    bool ShowsSecret() const;
-    void Update();
     void Apply();
 
     QWidget* window_;
-    std::vector<QPointer<QWidget>> views_;
+    std::function<bool()> showsSecret_;
     CapturePolicy policy_;
     bool excluded_ = false;
     CaptureExclusion lastOutcome_ = CaptureExclusion::NotOnThisSystem;

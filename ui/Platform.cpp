@@ -20,6 +20,7 @@
 
 #include "Look.h"
 #include "RecordFile.h"
+#include "SecretControls.h"
 #include "Text1252.h"
 
 namespace kvx {
@@ -104,7 +105,8 @@ void QtMessageBoxes::ShowSecret(QWidget* parent, const QString& text) {
         box.setTextFormat(Qt::PlainText);
         box.setTextInteractionFlags(Qt::NoTextInteraction);
         box.setText(shown);
-        CaptureGuard guard(&box, {&box}, capture);
+        SecretControl::Mark(&box, SecretControl::Copies::Never);
+        CaptureGuard guard(&box, ShowsSecretIn(&box), capture);
         openSecret_ = &box;
         FitTitle(box);
         box.exec();
