@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -32,6 +33,7 @@
 #include "RecordFile.h"
 #include "Seams.h"
 #include "SessionEvents.h"
+#include "Text1252.h"
 #include "WipeString.h"
 
 using namespace kvx;
@@ -186,10 +188,7 @@ struct Session {
 
     // A second record, whose texts are no secret of this test, put in the
     // file as another session of the program would leave it.
-    bool AppendOtherRecord() {
-        const StoredFields stored = EncipherRecordFields(2, kNumkey, Revealed(kOtherLogin), 'A', Revealed(kOtherPassword), 'A', data.random);
-        return !AppendRecord(context.dataFolder, BuildRecordLines(2, "other.example", stored.loginText, stored.passwordText, data.random));
-    }
+    bool AppendOtherRecord() { return AppendRecordOf(2, "other.example", kOtherLogin, kOtherPassword); }
 
     // The login and password boxes are emptied and typed anew, as a user
     // replaces a text: select all, then type over it.
@@ -224,6 +223,21 @@ struct Session {
         Click("ButtonPASS");
     }
 
+    // A record with the test's texts as another session of the program left it.
+    bool AppendStoredRecord() { return AppendRecordOf(1, "qz.example", kStoredLogin, kStoredPassword); }
+
+    // The texts revealed here are wiped at once: a short one lives inside the
+    // string itself, on the stack, where a later dump would find it.
+    bool AppendRecordOf(int serial, const char* website, const char* shiftedLogin, const char* shiftedPassword) {
+        std::string login = Revealed(shiftedLogin);
+        std::string password = Revealed(shiftedPassword);
+        const StoredFields stored = EncipherRecordFields(serial, kNumkey, login, 'A', password, 'A', data.random);
+        WipeString(login);
+        WipeString(password);
+        return !AppendRecord(context.dataFolder,
+                             BuildRecordLines(serial, website, stored.loginText, stored.passwordText, data.random));
+    }
+
     // The first record in the file, deciphered; compared here and wiped at once.
     bool FileHoldsAmendedRecord(std::size_t recordCount) {
         std::vector<std::string> lines;
@@ -248,7 +262,43 @@ class TestSecretsInMemory : public QObject {
 private slots:
     void noTypedSecretOutlivesItsWindows_data();
     void noTypedSecretOutlivesItsWindows();
+    void steppingAwayTakesTheRecordFromAnOpenWindow_data();
+    void steppingAwayTakesTheRecordFromAnOpenWindow();
 };
+
+namespace {
+
+// What a dump of this process holds of each of the test's texts; empty when
+// none is left. The canary, alive meanwhile, shows that the dump can find a text.
+QString TextsLeftInMemory(const std::vector<std::pair<const char*, const char*>>& sought) {
+    const QString gcore = QStandardPaths::findExecutable("gcore");
+    QTemporaryDir dumps;
+    std::string canaryBytes = Revealed(kCanary);
+    QString canaryText = QString::fromLatin1(canaryBytes);
+    const QString core = DumpThisProcess(gcore, dumps.path());
+    if (core.isEmpty()) return "no dump";
+    QFile file(core);
+    if (!file.open(QIODevice::ReadOnly)) return "no dump";
+    const uchar* mapped = file.map(0, file.size());
+    const std::string_view memory(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(file.size()));
+    if (CountIn(memory, canaryBytes) == 0 || CountIn(memory, Utf16Le(canaryBytes)) == 0) return "the canary was not found";
+    QString found;
+    for (const auto& [shifted, name] : sought) {
+        std::string text = Revealed(shifted);
+        std::string utf16 = Utf16Le(text);
+        const std::size_t bytesFound = CountIn(memory, text);
+        const std::size_t utf16Found = CountIn(memory, utf16);
+        WipeString(text);
+        WipeString(utf16);
+        if (bytesFound + utf16Found > 0)
+            found += QString(" %1: %2 bytes, %3 UTF-16;").arg(QLatin1String(name)).arg(bytesFound).arg(utf16Found);
+    }
+    WipeString(canaryBytes);
+    WipeText(canaryText);
+    return found;
+}
+
+}  // namespace
 
 // The ways the user leaves the copies: EXIT of the CHECK panel, the end of
 // the program from the INTERNET panel (after which main's windows and working
@@ -351,6 +401,55 @@ void TestSecretsInMemory::noTypedSecretOutlivesItsWindows() {
         QVERIFY(!session->Child("GroupBox3")->isHidden());  // the next CHECK shows it again
         QCOMPARE(session->Child<QLineEdit>("Edit2")->text(), QString::fromLatin1(Revealed(kOtherLogin)));
     }
+}
+
+// The user steps away while the amend window shows a record it looked up, or
+// the input window shows the record it has just stored: the window stays open,
+// and the record's login and password are gone from the process, as bytes and
+// as UTF-16, while it is still open.
+void TestSecretsInMemory::steppingAwayTakesTheRecordFromAnOpenWindow_data() {
+    QTest::addColumn<bool>("amend");
+    QTest::newRow("amend window, record looked up, screen saver") << true;
+    QTest::newRow("input window after CONFIRM, screen saver") << false;
+}
+
+void TestSecretsInMemory::steppingAwayTakesTheRecordFromAnOpenWindow() {
+    if (QStandardPaths::findExecutable("gcore").isEmpty())
+        QSKIP("gdb's gcore is not installed (tools/setup-debian.sh installs it)");
+    QFETCH(bool, amend);
+    Session session;
+    if (amend) QVERIFY(!EnsureDataFolder(session.context.dataFolder) && session.AppendStoredRecord());
+    QVERIFY(session.Open());
+    SessionEvents events;
+    QObject::connect(&events, &SessionEvents::steppedAway, session.window.get(), [&] { session.window->StepAway(); });
+    QString left = "the window never opened";
+    bool boxesEmpty = false;
+    const auto steps = [&](QDialog& window) {
+        EnterNumkey(window);
+        if (amend) {
+            Type(window, "1");
+            PressEnter(window);  // the record's texts fill the boxes
+        } else {
+            Type(window, "qz.example");
+            PressEnter(window);
+            TypeShifted(window, kStoredLogin);
+            PressEnter(window);
+            TypeShifted(window, kStoredPassword);
+            PressEnter(window);
+            PressEnter(window);  // CONFIRM
+        }
+        events.Report(SessionEvents::Away::ScreenSaver);
+        boxesEmpty = window.findChild<QLineEdit*>("MaskEdit2")->text().isEmpty() &&
+                     window.findChild<QLineEdit*>("MaskEdit3")->text().isEmpty();
+        left = TextsLeftInMemory({{kStoredLogin, "login"}, {kStoredPassword, "password"}});
+        QTest::mouseClick(window.findChild<QPushButton*>("ButtonEND"), Qt::LeftButton);
+    };
+    if (amend)
+        InModalWindow(session.Child<QPushButton>("ButtonAMEND"), steps);
+    else
+        InModalWindow(session.Child<QPushButton>("ButtonINPUT"), steps);
+    QVERIFY(boxesEmpty);
+    QVERIFY2(left.isEmpty(), qPrintable("left in memory:" + left));
 }
 
 QTEST_MAIN(TestSecretsInMemory)

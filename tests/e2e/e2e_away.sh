@@ -6,7 +6,12 @@
 # machine's suspend and a screen saver starting: the program leaves "end" in
 # place of the password it copied, and the keys that copied it are disarmed.
 # The lock of another session, the wake-up and a screen saver stopping change
-# nothing. Without any bus the program starts and ends as usual, silently.
+# nothing. In the amend window, a record looked up: Ctrl+A, Ctrl+C in its
+# password box puts a copy marked for clipboard managers on the clipboard,
+# which is gone 35 s later; a screen saver then takes the record from the
+# boxes, and a core dump of the program holds no copy of its login or
+# password (where this user may dump the program: root). Without any bus the
+# program starts and ends as usual, silently.
 # Usage: e2e_away.sh PROGRAM KVX_WRITE_RECORDS
 set -u
 program=$1
@@ -98,6 +103,42 @@ for step in "lock:the session locked" "sleep:the machine about to sleep" "saver-
   end_with_f7 >/dev/null
   quiet_about_dbus
 done
+
+echo "AMEND, a record looked up: its password copied, then a screen saver"
+start_program
+key Tab Return                # INPUT -> AMEND
+focus_window "AMEND DATA WITH NUMKEY" >/dev/null || exit 1
+typ "$numkey"; key Return Return
+typ 1; key Return             # record 1 fills the boxes; the website box has the focus
+key Tab Tab                   # the login, the password
+key ctrl+a ctrl+c
+expect_clipboard "$password" "Ctrl+A, Ctrl+C in the password box"
+xclip -o -selection clipboard -t TARGETS | grep -qx 'x-kde-passwordManagerHint' ||
+  fail "the password's copy is not marked for clipboard managers: $(xclip -o -selection clipboard -t TARGETS | tr '\n' ' ')"
+sleep 35
+[ "$(clipboard)" != "$password" ] || fail "the password copied in the amend window is still on the clipboard 35 s later"
+tell saver-on
+if [ "$(id -u)" -eq 0 ] && command -v gcore >/dev/null; then
+  gcore -o "$work/core" "$program_pid" >"$work/gcore.log" 2>&1 || fail "gcore: $(tail -n 3 "$work/gcore.log")"
+  "$python" - "$work/core.$program_pid" user1 "$password" <<'PY' || fail "the looked-up record is still in the program's memory"
+import sys
+memory = open(sys.argv[1], "rb").read()
+left = []
+for text in sys.argv[2:]:
+    for form in (text.encode("latin-1"), text.encode("utf-16-le")):
+        count = memory.count(form)
+        if count:
+            left.append("%r: %d" % (form, count))
+print("left in memory:", ", ".join(left) if left else "nothing")
+sys.exit(1 if left else 0)
+PY
+  rm -f "$work/core.$program_pid"
+else
+  echo "  (no core dump: only root may dump the program, which makes itself undumpable)"
+fi
+leave_window "AMEND DATA WITH NUMKEY"
+end_with_f7 >/dev/null
+quiet_about_dbus
 
 echo "another program's copy stays"
 start_program

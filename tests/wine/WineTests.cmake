@@ -7,7 +7,7 @@ set(KVX_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 
 add_executable(kvx_windows_desktop ${CMAKE_CURRENT_LIST_DIR}/kvx_windows_desktop.cpp)
 target_link_options(kvx_windows_desktop PRIVATE -municode)
-target_link_libraries(kvx_windows_desktop PRIVATE ntdll)
+target_link_libraries(kvx_windows_desktop PRIVATE ntdll wtsapi32)
 set(KVX_WINDOWS_DESKTOP_ENV "KVX_WINDOWS_DESKTOP=$<TARGET_FILE:kvx_windows_desktop>")
 
 add_test(NAME wine_prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make_prefix.sh ${KVX_WINE_PREFIX})
@@ -85,6 +85,14 @@ foreach(manager openbox none)
   set_tests_properties(windows_e2e_real_input_${manager} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                        ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
 endforeach()
+
+# The user steps away from the amend window with a record looked up: the
+# session's lock as Windows tells it, the display affinity read from Wine's
+# trace, the program's memory dumped; the password box's Ctrl+C.
+add_test(NAME windows_e2e_away COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_away_wine.sh
+         $<TARGET_FILE:korvane-riruz> ${KVX_HOST_WRITE_RECORDS})
+set_tests_properties(windows_e2e_away PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
 
 # The whole program by keys, as on Linux: three records, the clipboard with
 # the formats that keep copies out of clipboard monitors, the browser reached

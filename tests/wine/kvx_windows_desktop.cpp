@@ -11,7 +11,13 @@
 //   kvx_windows_desktop.exe environment-of IMAGE
 //       prints the environment of the running process whose image is IMAGE
 //       (say korvane-riruz.exe), one NAME=VALUE a line, read from its memory.
+//   kvx_windows_desktop.exe session-news TITLE lock|suspend
+//       tells the shown top-level window whose title holds TITLE that the
+//       session was locked or the machine is about to sleep, as Windows does:
+//       WM_WTSSESSION_CHANGE to a window registered for the session's news,
+//       WM_POWERBROADCAST to every top-level window.
 #include <windows.h>
+#include <wtsapi32.h>
 #include <tlhelp32.h>
 #include <winternl.h>
 
@@ -153,12 +159,50 @@ int PrintEnvironmentOf(const wchar_t* image) {
     return 0;
 }
 
+HWND WindowTitled(const wchar_t* part) {
+    struct Search {
+        const wchar_t* part;
+        HWND found;
+    } search{part, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(parameter);
+            wchar_t title[512] = {};
+            GetWindowTextW(window, title, 512);
+            if (!IsWindowVisible(window) || !std::wcsstr(title, search->part)) return TRUE;
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int TellSessionNews(const wchar_t* title, const wchar_t* news) {
+    const HWND window = WindowTitled(title);
+    if (!window) {
+        std::fwprintf(stderr, L"no shown window titled like %ls\n", title);
+        return 1;
+    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    DWORD session = 0;
+    ProcessIdToSessionId(process, &session);
+    DWORD_PTR result = 0;
+    const bool lock = std::wcscmp(news, L"lock") == 0;
+    const UINT message = lock ? WM_WTSSESSION_CHANGE : WM_POWERBROADCAST;
+    const WPARAM what = lock ? WTS_SESSION_LOCK : PBT_APMSUSPEND;
+    const LPARAM detail = lock ? LPARAM(session) : 0;
+    return SendMessageTimeoutW(window, message, what, detail, SMTO_NORMAL, 10000, &result) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wcscmp(argv[1], L"start") == 0) return Start(argc - 2, argv + 2);
     if (argc == 3 && std::wcscmp(argv[1], L"environment-of") == 0) return PrintEnvironmentOf(argv[2]);
+    if (argc == 4 && std::wcscmp(argv[1], L"session-news") == 0) return TellSessionNews(argv[2], argv[3]);
     std::fwprintf(stderr, L"usage: kvx_windows_desktop start PROGRAM [ARGUMENTS...]\n"
-                          L"       kvx_windows_desktop environment-of IMAGE\n");
+                          L"       kvx_windows_desktop environment-of IMAGE\n"
+                          L"       kvx_windows_desktop session-news TITLE lock|suspend\n");
     return 2;
 }
