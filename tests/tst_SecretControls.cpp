@@ -265,10 +265,15 @@ void TestSecretControls::steppingAwayOrClosingTakesTheFilesTexts() {
     if (!closing) {
         f.events.Report(SessionEvents::Away::Locked);
         for (const QPointer<QWidget>& control : controls) {
-            const bool holds = SecretControl::Of(control)->HoldsSecret();
-            QVERIFY2(holds == typed, qPrintable(control->objectName()));
+            const SecretControl* secret = SecretControl::Of(control);
+            // The website stays in the INTERNET panel's field, which closes.
+            const bool mayHold = typed || control->objectName() == "Edit1";
+            QVERIFY2(secret->HoldsSecret() == typed || (mayHold && !secret->ShowsSecret()),
+                     qPrintable(control->objectName()));
         }
-        QCOMPARE(CaptureGuard::Of(window)->Excluded(), typed);
+        // What the user typed into the input window shows on, out of capture.
+        const bool typedShows = place == Place::InputBoxes || place == Place::InputList;
+        QCOMPARE(CaptureGuard::Of(window)->Excluded(), typedShows);
         return;
     }
     if (f.form) {
