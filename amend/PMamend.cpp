@@ -161,20 +161,20 @@ void TFormPPAMEND::RefusedToAmend(int serial, const FileError& error) {
 
 // The looked-up record left the boxes while the user was away: one Enter in
 // RECORD NUM, which keeps its number, looks it up again. A box the user had
-// changed keeps the change, and the lookup leaves it so.
+// changed keeps the change, out of sight, and the lookup leaves it so. Until
+// then no box can be edited and nothing stored: a record with the boxes the
+// user had not changed emptied would store empty texts in their place.
 void TFormPPAMEND::RecordPutAway(const std::vector<QLineEdit*>& kept) {
     keptThroughAway_ = kept;
     ButtonCONFIRM->hide();
     ButtonRESET->hide();
-    if (kept.empty())
-        for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->hide();
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3}) box->hide();
     const QString serial = QString::fromStdString(data_.amendedSerialText);
     StatusBar1->Set(kept.empty()
                         ? QString("Record %1 was put away while you were away; press Enter to look it up again").arg(serial)
                         : QString("Record %1 was put away while you were away; press Enter to look it up again, "
                                   "your changes stay").arg(serial));
-    // The user's own change in progress keeps the focus.
-    if (std::find(kept.begin(), kept.end(), focusWidget()) == kept.end()) PutFocus(MaskEditRECNUM);
+    PutFocus(MaskEditRECNUM);
 }
 
 void TFormPPAMEND::ButtonNEXTClick() {

@@ -34,7 +34,7 @@ EntryForm::EntryForm(PPData1& data, ShellContext& context, const DesignLayout& l
         data_, EntryControls{MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4, ButtonNUMCONFIRM, ButtonCONFIRM, ButtonRESET,
                              StatusBar1});
     rules_->Install(*behaviour_);
-    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3})
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4})
         SecretControl::Mark(box, SecretControl::Copies::ThroughSecretCopy, context_.secretCopyLifetime);
     SecretControl::Mark(RichEdit1, SecretControl::Copies::Never);
     new CaptureGuard(this, ShowsSecretIn(this), context_.capture);
@@ -220,7 +220,7 @@ void EntryForm::ClearBoxesForNext() {
     rules_->ForgetStoredWebsite();
     Label5->hide();
     ButtonNEXT->hide();
-    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) box->clear();
+    for (QLineEdit* box : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4}) WipeEditBox(box);  // Ctrl+Z brings none back
 }
 
 void EntryForm::OfferConfirmAgain() {

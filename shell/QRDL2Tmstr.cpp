@@ -57,7 +57,7 @@ TFormQRDLmstr::TFormQRDLmstr(PPData1& data, ShellContext& context, QWidget* pare
                  ButtonNEXT, ButtonTOTOP, ButtonTOBOTTOM, ButtonDATACLOSE, ButtonENDB, ButtonDATA, ButtonCHECKEXIT});
     NameControls();
     FormCreate();
-    for (QLineEdit* field : {Edit1, Edit2, Edit3})
+    for (QLineEdit* field : {Edit1, Edit2, Edit3, MaskEdit4})
         SecretControl::Mark(field, SecretControl::Copies::ThroughSecretCopy, context_.secretCopyLifetime);
     SecretControl::Mark(RichEdit1, SecretControl::Copies::Never);
     new CaptureGuard(this, ShowsSecretIn(this), context_.capture);

@@ -99,6 +99,7 @@ void TFormQRDLmstr::ShowRecord(int place) {
     // The box shows a damaged file's overlong website cut; copies and the
     // browser take the whole text from chosenWebsite_.
     Edit1->setText(ShownText(record.website));
+    Edit1->setCursorPosition(0);  // a long website shows its scheme and host, not its end
     chosenWebsite_ = record.website;
     SetSecretText(Edit2, record.login);
     SetSecretText(Edit3, record.password);

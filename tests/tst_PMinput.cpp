@@ -82,6 +82,8 @@ private slots:
     void firstRecordGetsSerial001WithoutAQuestion();
     void nextSerialFollowsTheLastLine();
     void threeRecordsInOneOpeningUnderOneNumkey();
+    void doubleClickOnConfirmStoresOnceAndKeepsTheVerification();
+    void nextLeavesNothingToUndo();
     void rawViewMatchesTheFileAfterStoring();
     void showingPreviousRecords_data();
     void showingPreviousRecords();
@@ -148,6 +150,39 @@ void TestInputWindow::firstRecordGetsSerial001WithoutAQuestion() {
     QCOMPARE(f.Focus(), f.Button("ButtonNEXT"));
     QVERIFY(!f.Button("ButtonCONFIRM")->isVisible());
     QCOMPARE(f.Status(), QString("Encryption in progress, please wait"));
+}
+
+// CONFIRM puts NEXT where it was: the second click of a double click on
+// CONFIRM lands on NEXT, which has just appeared under the pointer, and
+// must not press it and take "VERIFICATION OK" away before it is read.
+void TestInputWindow::doubleClickOnConfirmStoresOnceAndKeepsTheVerification() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    f.ConfirmNumkey("5");
+    f.EnterRecord("https://bank.example", "alice", "S3cret!");
+    QPushButton* confirm = f.Button("ButtonCONFIRM");
+    QVERIFY(confirm->geometry().intersects(f.Button("ButtonNEXT")->geometry()));
+    DoubleClickOn(confirm, confirm->rect().center());
+    QCOMPARE(f.Lines().size(), std::size_t(4));
+    QVERIFY(f.Button("ButtonNEXT")->isVisible());
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QVERIFY(f.Child<QLabel>("Label5")->isVisible());
+    QCOMPARE(f.Field("MaskEdit2")->text(), QString("alice"));  // NEXT would have emptied the boxes
+}
+
+// NEXT empties the boxes for good: Ctrl+Z gives the stored record back to none of them.
+void TestInputWindow::nextLeavesNothingToUndo() {
+    InputFixture f;
+    QVERIFY(f.Open());
+    f.ConfirmNumkey("5");
+    f.EnterRecord("https://bank.example", "alice", "S3cret!");
+    f.PressEnter();  // CONFIRM
+    QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+    for (const char* name : {"MaskEdit1", "MaskEdit2", "MaskEdit3"}) {
+        f.Field(name)->setFocus();
+        QTest::keyClick(f.Field(name), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(f.Field(name)->text().isEmpty(), name);
+    }
 }
 
 void TestInputWindow::nextSerialFollowsTheLastLine() {

@@ -28,7 +28,7 @@ namespace {
 constexpr auto kLifetime = 300ms;
 
 // Where a secret shows, and how it got there.
-enum class Place { InputBoxes, AmendBoxes, InputList, InternetPanel, CheckList, DecryptBox };
+enum class Place { InputBoxes, AmendBoxes, InputList, InternetPanel, CheckList, DecryptBox, NumkeyBoxes };
 
 const char* Describe(Place place) {
     switch (place) {
@@ -38,6 +38,7 @@ const char* Describe(Place place) {
         case Place::InternetPanel: return "INTERNET panel's fields";
         case Place::CheckList: return "CHECK list";
         case Place::DecryptBox: return "DECRYPT box";
+        case Place::NumkeyBoxes: return "Numkey boxes, typed";
     }
     return "";
 }
@@ -132,6 +133,12 @@ struct Setting {
                 return Add(f.Child("RichEdit1"), false);
             case Place::DecryptBox:
                 return true;  // opened by the check itself, which the box's own loop waits in
+            case Place::NumkeyBoxes:
+                f.Click("ButtonCHECK");
+                f.Type(f.Child<QLineEdit>("MaskEdit4"), QString::number(kShellNumkey));
+                if (!Add(f.Child("MaskEdit4"), true) || !f.OpenForm<TFormPPAMEND>()) return false;
+                f.Type(f.FormChild<QLineEdit>("MaskEdit4"), QString::number(kShellNumkey));
+                return Add(f.FormChild("MaskEdit4"), true);
         }
         return false;
     }
@@ -184,7 +191,7 @@ void TestSecretControls::everyWayOutIsGuarded_data() {
     QTest::addColumn<Place>("place");
     QTest::addColumn<Way>("way");
     for (Place place : {Place::InputBoxes, Place::AmendBoxes, Place::InputList, Place::InternetPanel, Place::CheckList,
-                        Place::DecryptBox})
+                        Place::DecryptBox, Place::NumkeyBoxes})
         for (Way way : {Way::CtrlC, Way::CtrlInsert, Way::CtrlX, Way::ShiftDelete, Way::MenuCopy, Way::MenuCut})
             QTest::addRow("%s, %s", Describe(place), Describe(way)) << place << way;
 }
@@ -225,7 +232,8 @@ void TestSecretControls::everyWayOutIsGuarded() {
 // A drag would hand the text to whatever program takes the drop.
 void TestSecretControls::nothingIsDragged_data() {
     QTest::addColumn<Place>("place");
-    for (Place place : {Place::InputBoxes, Place::AmendBoxes, Place::InputList, Place::InternetPanel, Place::CheckList})
+    for (Place place : {Place::InputBoxes, Place::AmendBoxes, Place::InputList, Place::InternetPanel, Place::CheckList,
+                        Place::NumkeyBoxes})
         QTest::addRow("%s", Describe(place)) << place;
 }
 

@@ -233,6 +233,9 @@ void TestStepAway::eachStateLeavesNoSecretShown() {
     if (f.form) {
         // The list hidden and wiped, and what came from the record file; the
         // window and what the user typed stay, out of capture while they show.
+        // The amend window keeps the user's changes out of sight until the
+        // record is looked up again.
+        const bool amend = state == State::AmendWithList;
         QVERIFY(f.form->isVisible());
         QVERIFY(!f.FormList()->isVisible());
         QCOMPARE(f.FormList()->LineCount(), 0);
@@ -241,7 +244,8 @@ void TestStepAway::eachStateLeavesNoSecretShown() {
         QCOMPARE(f.FormChild<QLineEdit>("MaskEdit2")->text(), typedLogin);
         QVERIFY(f.FormChild<QLineEdit>("MaskEdit3")->text().isEmpty());
         QCOMPARE(f.FormChild<QLineEdit>("MaskEdit4")->text(), QString::number(kNumkey));
-        QVERIFY(CaptureGuard::Of(f.form)->Excluded());
+        QCOMPARE(f.FormChild<QLineEdit>("MaskEdit2")->isVisible(), !amend);
+        QCOMPARE(CaptureGuard::Of(f.form)->Excluded(), !amend);
     }
     // Nothing of it changes the record file.
     QCOMPARE(GroupRecords(SplitRecordLines(ReadBytes(RecordFilePath(f.context.dataFolder)))).size(),
@@ -305,7 +309,12 @@ void TestStepAway::storedTextLeavesTheBoxes() {
 
     f.events.Report(why);
 
-    for (const char* box : {"MaskEdit1", "MaskEdit2", "MaskEdit3"}) QVERIFY2(f.FormChild<QLineEdit>(box)->text().isEmpty(), box);
+    for (const char* name : {"MaskEdit1", "MaskEdit2", "MaskEdit3"}) {
+        auto* box = f.FormChild<QLineEdit>(name);
+        QVERIFY2(box->text().isEmpty(), name);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);  // undo gives nothing back
+        QVERIFY2(box->text().isEmpty(), name);
+    }
     QVERIFY(f.data.capturedLogin.empty());
     QVERIFY(f.data.capturedPassword.empty());
     QVERIFY(f.data.RecordLookupTable.empty());
@@ -343,9 +352,12 @@ void TestStepAway::amendWindowLooksUpAgainAfterwards() {
     }
     f.events.Report(Away::ScreenSaver);
     QVERIFY(f.data.RecordLookupTable.empty());
+    // Nothing to edit or store until the record is back: a record with the
+    // unchanged boxes emptied would store empty texts in their place.
+    for (const char* box : {"MaskEdit1", "MaskEdit2", "MaskEdit3"}) QVERIFY2(!f.FormChild(box)->isVisible(), box);
+    QVERIFY(!f.FormChild("ButtonCONFIRM")->isVisible());
     auto* number = f.FormChild<QLineEdit>("MaskEditRECNUM");
-    if (changed.isEmpty()) QCOMPARE(f.Focus(), number);
-    number->setFocus();
+    QCOMPARE(f.Focus(), number);
     f.PressEnter();
     QCOMPARE(f.FormChild<QLineEdit>("MaskEdit1")->text(), QString::fromStdString(record.website));
     QCOMPARE(f.FormChild<QLineEdit>("MaskEdit2")->text(), QString::fromStdString(record.login));

@@ -154,9 +154,12 @@ QMargins FrameMargins(const QWidget* window) {
     return window->isVisible() && handle ? handle->frameMargins() : QMargins();
 }
 
+// The size is fixed, so that no window manager lets the user shrink the
+// window: its controls are placed for this size alone, and END or NOTE would
+// be out of reach in a smaller one.
 void ApplyOuterGeometry(QWidget* window, const QRect& outer, const QMargins& frame) {
     window->move(outer.topLeft());  // a window's position is its frame's
-    window->resize(outer.size().shrunkBy(frame));
+    window->setFixedSize(outer.size().shrunkBy(frame));
 }
 
 // Under X11 a window manager tells the frame it adds only after the window is

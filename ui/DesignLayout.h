@@ -40,6 +40,7 @@ void PlaceControls(QWidget* window, const DesignLayout& layout, ScreenSize scree
 
 // Gives a window this outer rectangle, its frame included where it has one;
 // a frame that the window manager makes known later is taken in then.
+// The window's size is fixed to it: it cannot be resized by the user.
 void SetOuterGeometry(QWidget* window, const QRect& outer);
 
 // The window takes the available area of the screen it is on (its frame

@@ -220,7 +220,16 @@ bool FormBehaviour::FilterWidgetEvent(QWidget* widget, QEvent* event) {
         case QEvent::KeyRelease:
             return FilterKey(widget, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonPress:
+            clickedFirst_ = widget;
+            return HandlePress(widget);
         case QEvent::MouseButtonDblClick:
+            // The second click of a double click acts only where the first
+            // one did: a button that has just appeared under the pointer (NEXT
+            // where CONFIRM was) was not what the user aimed at.
+            if (widget != clickedFirst_) {
+                swallowRelease_ = widget;
+                return true;
+            }
             return HandlePress(widget);
         case QEvent::MouseButtonRelease:
             return HandleRelease(widget);

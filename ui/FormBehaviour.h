@@ -150,6 +150,8 @@ private:
     QPointer<QWidget> swallowRelease_;
     // The control the mouse button went down on, until it comes up.
     QPointer<QWidget> pressedControl_;
+    // What the last single press went to: the first click of a double click.
+    QPointer<QWidget> clickedFirst_;
     KeyOnItsWay previewedRelease_;  // the preview sees a release once on its way up
 };
 

@@ -53,7 +53,10 @@ public:
     }
 
     void WipeAndEmpty() {
-        box_->clear();  // the change hands the guard the old buffers to zero
+        // Set, not cleared: a clear is undone by Ctrl+Z, and its undo history
+        // would hold the text; setting a text forgets the history. The change
+        // hands the guard the old buffers to zero.
+        box_->setText(QString());
         TakeCurrent();
         WipeRetired();
     }

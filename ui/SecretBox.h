@@ -19,8 +19,8 @@ void GuardSecretBox(QLineEdit* box);
 void SetSecretText(QLineEdit* box, const QString& text);
 
 // Zeroes what a box holds of its text (the text unless another QString still
-// holds it, and the drawn copy) and empties it. Its undo history of single
-// characters goes with the box.
+// holds it, and the drawn copy) and empties it, with its undo history, so
+// that Ctrl+Z cannot bring the text back.
 void WipeEditBox(QLineEdit* box);
 
 }  // namespace kvx

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The windows as a window manager frames them, in a real X server (Xvfb):
 # - every window, frame included, fills the screen's work area from its first
-#   activation on, never running past the screen's edge;
+#   activation on, never running past the screen's edge, and the user cannot
+#   make the main window smaller (its controls are placed for the whole screen);
 # - the compact window (COPY WEB, WEBSITE) shows the INTERNET panel and nothing
 #   else: no pixel of the record list below it;
 # - T keeps the compact window above another program's window, B sends it below.
@@ -116,6 +117,24 @@ main=$(focus_window "Web site:") || exit 1
 
 echo "first activation under '$manager' at $screen_size: every window fills the work area"
 expect_fills_work_area "$main" "the main window"
+if [ "$manager" = openbox ]; then
+  echo "the user drags the main window smaller (Alt and the right button, openbox's resize): it stays as it is"
+  read -r ox oy ow oh <<<"$(outer_rect "$main")"
+  xdotool mousemove $((ox + ow - 30)) $((oy + oh - 30))
+  sleep 0.3
+  xdotool keydown alt
+  xdotool mousedown 3
+  sleep 0.3
+  for step in 1 2 3 4 5 6; do  # a hand drags in steps
+    xdotool mousemove $((ox + ow - 30 - step * ow / 12)) $((oy + oh - 30 - step * oh / 12))
+    sleep 0.1
+  done
+  xdotool mouseup 3
+  xdotool keyup alt
+  sleep 1
+  expect_fills_work_area "$main" "the main window after the user dragged it smaller"
+  focus_window "Web site:" >/dev/null
+fi
 key Return                  # INPUT
 input=$(focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY")
 expect_fills_work_area "$input" "the input window"

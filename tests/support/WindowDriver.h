@@ -141,6 +141,32 @@ inline void RolledShiftTab() {
     LetReleaseThrough();
 }
 
+// Sends a mouse event as the platform does, with its time, so that Qt tells a
+// double click from two clicks by the times as it does for real input.
+}  // namespace kvx::testing
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+namespace kvx::testing {
+
+// A double click as a hand makes it: press, release, press, release, 120 ms
+// apart, the event loop turning in between; Qt makes the second press a
+// double click, as the platform's times say.
+inline void DoubleClickOn(QWidget* control, QPoint pointInControl) {
+    QWindow* window = control->window()->windowHandle();
+    const QPointF local = control->mapTo(control->window(), pointInControl);
+    const QPointF global = control->mapToGlobal(pointInControl);
+    static int time = 100000;
+    time += 10000;  // well apart from any earlier click
+    const QEvent::Type steps[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                  QEvent::MouseButtonRelease};
+    for (QEvent::Type type : steps) {
+        const Qt::MouseButtons down = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(window, local, global, down, Qt::LeftButton, type, Qt::NoModifier, time += 120);
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    }
+}
+
 // A click as a hand makes it: the button stays down for a while, and the
 // event loop runs in between (timers fire, the focus may be moved).
 inline void SlowClick(QWidget* window, QPoint pointInWindow, int heldMs = 150) {

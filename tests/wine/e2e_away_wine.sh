@@ -78,8 +78,7 @@ rm -f "$work/core.$process"
 
 echo "Looked up again: Ctrl+A, Ctrl+C in the password box"
 xdotool windowfocus --sync "$amend" 2>/dev/null
-# The changed login kept the focus; RECORD NUM, two fields back, kept the number.
-key shift+Tab shift+Tab Return
+key Return                    # RECORD NUM has the focus and the number: the record again
 key Tab Tab                   # the login (as changed), the password
 key ctrl+a ctrl+c
 expect_clipboard "$password" "Ctrl+A, Ctrl+C in the password box"
