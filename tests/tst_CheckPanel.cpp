@@ -305,6 +305,10 @@ void TestCheckPanel::overlongWebsiteIsShownCutAndCopiedWhole() {
     f.Click("BitBtn1");
     QCOMPARE(f.Field("Edit1")->text(), ShownText(whole));
     QVERIFY(f.Field("Edit1")->text().endsWith(kEllipsis));
+    // The box shows where the website starts, scheme and host, not its end.
+    QCOMPARE(f.Field("Edit1")->cursorPosition(), 0);
+    f.Field("Edit1")->repaint();
+    QVERIFY(f.Field("Edit1")->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 10);
     // Every way of copying the website copies all of it.
     const std::function<void()> copies[] = {[&] { f.Click("ButtonCOPYWEB"); }, [&] { f.Click("ButtonWEBSITE"); },
                                             [&] { f.Key(Qt::Key_F2); }, [&] { f.Key(Qt::Key_F3); }};
