@@ -338,6 +338,8 @@ private slots:
     void windowTitlesAreTheCaptions();
     void messageBoxesAreWideEnoughForTheirTitle_data();
     void messageBoxesAreWideEnoughForTheirTitle();
+    void pathsInBoxesAreNeverBroken_data();
+    void pathsInBoxesAreNeverBroken();
 };
 
 // The program's look is installed as at start-up; the dark desktop palette
@@ -574,6 +576,70 @@ void TestLook::messageBoxesAreWideEnoughForTheirTitle() {
     if (kind == "secret") boxes.ShowSecret(&parent, "Login is : a\nPass is : b");
     QCOMPARE(title, QString("KORVANE RIRUZ VERSION"));
     QVERIFY2(width >= needed, qPrintable(QString("%1 pixels wide, the title needs %2").arg(width).arg(needed)));
+}
+
+// A box's text wraps at its width, but never inside a path: a Windows path
+// broken after its drive ("... in C:" / "\\Users\\...") or at a blank reads
+// as two things. The text, as the box shows it, is laid out at the width of
+// the box's label, line by line.
+void TestLook::pathsInBoxesAreNeverBroken_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("path");
+    const QString windows = "C:\\Users\\Someone With A Long Name\\AppData\\Local\\KVX\\QRDB.txt";
+    const QString posix = "/home/someone-with-a-long-name/.local/share/KVX/QRDB.txt";
+    QTest::newRow("Windows path, then the reason")
+        << "Record 004 was not amended: cannot replace the previous file " + windows + ": Access is denied." << windows;
+    QTest::newRow("Windows path in a sentence")
+        << "The record file held by another program for a moment was kept as it was, in " + windows + ", so nothing was lost."
+        << windows;
+    QTest::newRow("POSIX path, then the reason")
+        << "Record 004 was not amended: cannot replace the previous file " + posix + ": Permission denied." << posix;
+}
+
+void TestLook::pathsInBoxesAreNeverBroken() {
+    QFETCH(QString, text);
+    QFETCH(QString, path);
+    QWidget parent;
+    ApplyDesignLook(&parent);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QString shown;
+    QList<QPair<int, int>> lines;  // where each laid-out line starts and ends
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        QTest::qWaitForWindowExposed(box);
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        shown = label->text();
+        QTextLayout layout(shown, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            lines.append({line.textStart(), line.textStart() + line.textLength()});
+        }
+        layout.endLayout();
+        box->done(0);
+    });
+    QtMessageBoxes().ShowError(&parent, text);
+    QVERIFY2(lines.size() > 1, "the text did not wrap at all");
+    // The path, as the box holds it, from its first character to its last:
+    // the box may have put invisible joiners between its characters.
+    QString plain;
+    QList<qsizetype> placeInShown;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == QChar(0x2060)) continue;
+        plain += shown[i] == QChar(QChar::Nbsp) ? QChar(' ') : shown[i];
+        placeInShown << i;
+    }
+    QCOMPARE(plain, text);  // the same text to read
+    const qsizetype at = plain.indexOf(path);
+    const qsizetype start = placeInShown[at];
+    const qsizetype end = placeInShown[at + path.size() - 1] + 1;
+    const auto holds = [&](const QPair<int, int>& line) { return line.first <= start && end <= line.second; };
+    QVERIFY2(std::any_of(lines.begin(), lines.end(), holds), qPrintable("the path was broken: " + shown));
 }
 
 QTEST_MAIN(TestLook)

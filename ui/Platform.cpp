@@ -25,6 +25,29 @@
 
 namespace kvx {
 
+// A path runs from a drive ("C:\\") or a root ("/", "~/") to where the
+// sentence goes on: the ": " before a reason, a ", ", a ";" or the line's
+// end (a path holds neither of these itself, but for a rare folder name).
+// Between any two of its characters goes a word joiner, and its blanks
+// become blanks that join, so that no line is broken inside it ("in C:" on
+// one line, "\\Users\\..." on the next); a path longer than the box widens
+// the box instead.
+QString KeepPathsWhole(const QString& text) {
+    static const QRegularExpression path(QStringLiteral(R"((?:(?<![\w])[A-Za-z]:[\\/]|(?<![\w.])~?/)[^\n]*?(?=: |, |;|\n|$))"));
+    QString kept;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch& match : path.globalMatch(text)) {
+        kept += text.mid(done, match.capturedStart() - done);
+        const QString whole = match.captured();
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            if (i > 0) kept += QChar(0x2060);  // word joiner
+            kept += whole[i] == QLatin1Char(' ') ? QChar(QChar::Nbsp) : whole[i];
+        }
+        done = match.capturedEnd();
+    }
+    return kept + text.mid(done);
+}
+
 namespace {
 
 // Without a window manager nobody gives the window the keyboard back when a
@@ -56,7 +79,8 @@ void FitTitle(QMessageBox& box) {
 
 int ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
-    QMessageBox box(icon, ApplicationTitle(), text, buttons, parent);
+    QMessageBox box(icon, ApplicationTitle(), KeepPathsWhole(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);  // a path or a reason is never read as markup
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     FitTitle(box);
     const int answer = box.exec();

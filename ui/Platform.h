@@ -50,6 +50,9 @@ private:
     QPointer<QMessageBox> openSecret_;
 };
 
+// The text as a box shows it: every path in it is kept whole on one line.
+QString KeepPathsWhole(const QString& text);
+
 // Shows a step that threw as an error box naming what was refused; the window
 // stays as it is and usable.
 std::function<void(const QString&)> RefusalReporter(MessageBoxes& messages, QWidget* parent);
