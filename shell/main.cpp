@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
     kvx::ReportAbnormalEnds();
     kvx::DisableCoreDumps();  // before anything is deciphered: a crash must not write secrets to disk
+    kvx::AnnounceRunningCopy();
     if (!kvx::PrepareGraphicalSession()) return 2;
 
     QApplication application(argc, argv);

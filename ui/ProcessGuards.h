@@ -51,6 +51,12 @@ void ReportAbnormalEnds();
 // The system's part of it: fatal signals or unhandled exceptions.
 void ReportFatalSignals();
 
+// Lets the installer and the uninstaller see that a copy of the program runs,
+// so that they ask for it to be ended before they replace or remove its file
+// (Windows keeps a running program's file, and they would go on without it).
+// Windows: a named mutex the system drops with the process. Nothing elsewhere.
+void AnnounceRunningCopy();
+
 // All of the above but the core dumps, with the program's own quit.
 void GuardSecretsForRun();
 

@@ -70,6 +70,8 @@ bool DisableCoreDumps() {
     return off;
 }
 
+void AnnounceRunningCopy() {}  // packages are installed by the system, whatever runs
+
 // X11 and Wayland sessions end the program through the session manager
 // (commitDataRequest) or a signal, both handled already.
 void EndOwnClipboardCopyWhenSessionEnds() {}

@@ -105,6 +105,12 @@ bool DisableCoreDumps() {
     return SUCCEEDED(WerAddExcludedApplication(name, FALSE));
 }
 
+// The name is the installer's too (data/windows/installer.nsi).
+void AnnounceRunningCopy() {
+    static const HANDLE running = CreateMutexW(nullptr, FALSE, L"Local\\KorvaneRiruzRunning");
+    (void)running;  // held until the process ends
+}
+
 void EndOwnClipboardCopyWhenSessionEnds() {
     static SessionEndFilter filter;
     QCoreApplication::instance()->installNativeEventFilter(&filter);

@@ -34,15 +34,38 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; A running copy keeps its program file: Windows refuses to replace or delete
+; it, and NSIS would go on without a word, leaving the old program behind.
+; The program holds a named mutex while it runs (AnnounceRunningCopy). The
+; user ends it and retries, or gives up, and nothing has changed.
+!macro END_RUNNING_COPY un
+Function ${un}EndRunningCopy
+  retry:
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "Local\KorvaneRiruzRunning") p .r0'
+    StrCmp $0 0 done
+    System::Call 'kernel32::CloseHandle(p r0)'
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "${PRODUCT} is running. End it first (END in its main window, or F7), then choose Retry." \
+      /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
+    Quit
+  done:
+FunctionEnd
+!macroend
+!insertmacro END_RUNNING_COPY ""
+!insertmacro END_RUNNING_COPY "un."
+
 Function .onInit
   SetShellVarContext current
 FunctionEnd
 
 Function un.onInit
   SetShellVarContext current
+  Call un.EndRunningCopy
 FunctionEnd
 
 Section
+  Call EndRunningCopy
   SetOutPath "$INSTDIR"
   File "/oname=korvane-riruz.exe" "${PROGRAM}"
   File "/oname=README.txt" "${README}"

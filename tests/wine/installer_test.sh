@@ -2,7 +2,9 @@
 # The per-user installer as a person runs it, silently, under Wine: it puts
 # the program, its readme, an uninstaller and a Start-menu entry in place
 # without administrator rights; the uninstaller takes all of that away again
-# and leaves the records folder as it was.
+# and leaves the records folder as it was. While a copy of the program runs,
+# neither the installer nor the uninstaller changes anything: they ask for the
+# copy to be ended (and, run silently, give up).
 #   installer_test.sh SETUP.exe PROGRAM.exe     (WINEPREFIX set)
 set -euo pipefail
 setup=$1
@@ -22,13 +24,50 @@ shortcut="$roaming/Microsoft/Windows/Start Menu/Programs/Korvane Riruz.lnk"
 records="$local_data/KVX"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KorvaneRiruz'
 
+kept=$(mktemp -d)
+trap 'rm -rf "$kept"' EXIT
+
+# A copy of the program running from where the installer put it.
+rm -rf "$installed" "$shortcut" "$records"
+windows_start "$setup" /S
+wine_env wineserver -w
+# The program draws its windows through Wine on an X server of its own.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$kept/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$kept"' EXIT
+for _ in $(seq 100); do [ -s "$kept/display" ] && break; sleep 0.1; done
+DISPLAY=":$(head -n 1 "$kept/display")" windows_start "$installed/korvane-riruz.exe" >/dev/null 2>&1 &
+running=""
+for _ in $(seq 150); do
+  for pid in $(pgrep -f 'korvane-riruz\.exe'); do
+    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'Korvane Riruz.korvane-riruz\.exe$' && running=$pid
+  done
+  [ -n "$running" ] && [ -e "$records/KVX.lock" ] && break
+  sleep 0.2
+done
+[ -n "$running" ] || fail "the installed program did not start"
+before=$(stat -c %Y "$installed/korvane-riruz.exe")
+status=0
+windows_start "$setup" /S || status=$?
+[ "$status" -ne 0 ] || fail "the installer said it was done while the program ran"
+[ "$(stat -c %Y "$installed/korvane-riruz.exe")" = "$before" ] || fail "the installer replaced the running program's file"
+windows_start "$installed/Uninstall.exe" /S
+# The uninstaller goes on from a copy of itself in the temporary folder.
+for _ in $(seq 100); do pgrep -f 'Au_\.exe' >/dev/null || break; sleep 0.2; done
+sleep 1
+[ -e "$installed/korvane-riruz.exe" ] && [ -f "$shortcut" ] || fail "the uninstaller took files away while the program ran"
+wine_env wine reg query "$key" >/dev/null 2>&1 || fail "the uninstaller took the installed-apps entry away while the program ran"
+echo "installer and uninstaller left everything as it was while the program ran"
+kill -9 "$running"
+wine_env wineserver -w
+kill "$xvfb"
+
 # A user who already has records.
 rm -rf "$installed" "$shortcut" "$records"
 mkdir -p "$records"
 printf '001\r\nBank\r\nsecret\r\nsecret\r\n' >"$records/QRDB.txt"
 cp "$records/QRDB.txt" "$records/QRDB.bak"
-kept=$(mktemp -d)
-trap 'rm -rf "$kept"' EXIT
+rm -f "$kept/display"
 cp -p "$records"/* "$kept/"
 
 windows_start "$setup" /S
