@@ -165,6 +165,7 @@ bool KeyModel::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
+    if (watched->isWindowType() && native_) native_->NoteDelivered(static_cast<QKeyEvent*>(event));
     if (event == handingOn_ || !watched->isWidgetType()) return false;
     auto* receiver = static_cast<QWidget*>(watched);
     if (!StartsHere(receiver, event->type())) return false;

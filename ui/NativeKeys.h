@@ -2,6 +2,8 @@
 
 #include <QAbstractNativeEventFilter>
 
+class QKeyEvent;
+
 namespace kvx {
 
 class KeyModel;
@@ -27,6 +29,9 @@ public:
     static NativeFeed Feed(bool repeatsArePressesAlone);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Qt handed the key to a window (where a modal box blocks a window, it
+    // drops the window's keys instead).
+    void NoteDelivered(const QKeyEvent* key);
 
 private:
     KeyModel& model_;

@@ -1,10 +1,15 @@
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWindow>
 #include <qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
+#include <vector>
+
 #include <sys/uio.h>
 
 #include "KeyModel.h"
@@ -45,6 +50,88 @@ xcb_connection_t* Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+bool IsKey(const xcb_generic_event_t* event) {
+    const int type = event->response_type & 0x7f;  // the top bit marks an event another client sent
+    return type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
+}
+
+// The X server sends a key to the window that has the keyboard when the key
+// goes down or up. A key typed just after one that opens a modal box (a
+// second Enter, typed ahead while the program was busy, or before the window
+// manager gave the box the keyboard) went to the window under the box, where
+// Qt drops it. Every key is noted as it comes; once a box has the keyboard,
+// every earlier key Qt did not hand to a window goes to the box, in its
+// order, as the X server sends a key to the window that has the keyboard.
+// (Qt hands the window-system events on in their order, so by the time it
+// tells of the box's activation it has handed on or dropped every key before.)
+class KeysForTheBox : public QObject {
+public:
+    explicit KeysForTheBox(KeyModel& model) : model_(model) {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) { HandOn(focus); });
+    }
+
+    // False for a key of the program's own handing on, which the model heard
+    // of when it first came.
+    bool Note(const xcb_key_press_event_t& key) {
+        if (Take(handedOn_, key)) return false;
+        noted_.push_back(key);
+        if (noted_.size() > kMostNoted) noted_.erase(noted_.begin());
+        return true;
+    }
+
+    void NoteDelivered(quint32 code, quint64 time, bool press) {
+        xcb_key_press_event_t key{};
+        key.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        key.detail = xcb_keycode_t(code);
+        key.time = xcb_timestamp_t(time);
+        Take(noted_, key);
+    }
+
+private:
+    static constexpr std::size_t kMostNoted = 64;
+
+    static bool Same(const xcb_key_press_event_t& one, const xcb_key_press_event_t& other) {
+        return (one.response_type & 0x7f) == (other.response_type & 0x7f) && one.detail == other.detail &&
+               one.time == other.time;
+    }
+    static bool Take(std::vector<xcb_key_press_event_t>& keys, const xcb_key_press_event_t& key) {
+        for (auto at = keys.begin(); at != keys.end(); ++at) {
+            if (!Same(*at, key)) continue;
+            keys.erase(at);
+            return true;
+        }
+        return false;
+    }
+
+    void HandOn(QWindow* focus) {
+        QWindow* modal = QGuiApplication::modalWindow();
+        if (!focus || focus != modal || noted_.empty()) {
+            noted_.clear();  // only a box taking the keyboard gets what was typed ahead
+            return;
+        }
+        xcb_connection_t* connection = Connection();
+        if (!connection) return;
+        for (xcb_key_press_event_t key : std::exchange(noted_, {})) {
+            key.event = xcb_window_t(focus->winId());
+            key.child = XCB_NONE;
+            handedOn_.push_back(key);
+            const std::uint32_t mask =
+                (key.response_type & 0x7f) == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+            xcb_send_event(connection, false, key.event, mask, reinterpret_cast<const char*>(&key));
+        }
+        xcb_flush(connection);
+    }
+
+    KeyModel& model_;
+    std::vector<xcb_key_press_event_t> noted_;     // not handed to a window yet
+    std::vector<xcb_key_press_event_t> handedOn_;  // sent to a box, on their way back
+};
+
+KeysForTheBox& BoxKeys(KeyModel& model) {
+    static auto* keys = new KeysForTheBox(model);  // lives with the application
+    return *keys;
+}
+
 }  // namespace
 
 // Qt stamps its key events with the X server's time and names the key by its
@@ -54,6 +141,10 @@ xcb_connection_t* Connection() {
 // auto-type tool's). Otherwise every repeat comes as such a pair.
 NativeFeed NativeKeys::Feed(bool repeatsArePressesAlone) {
     return NativeFeed{.timesAreQtTimes = true, .marksEveryRepeat = false, .pairsMayBeRepeats = !repeatsArePressesAlone};
+}
+
+void NativeKeys::NoteDelivered(const QKeyEvent* key) {
+    BoxKeys(model_).NoteDelivered(key->nativeScanCode(), key->timestamp(), key->type() == QEvent::KeyPress);
 }
 
 bool NativeKeys::PlatformSendsThem() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
@@ -86,6 +177,7 @@ bool NativeKeys::AskForPressesAloneRepeats() {
 bool NativeKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (IsKey(event) && !BoxKeys(model_).Note(*reinterpret_cast<const xcb_key_press_event_t*>(event))) return false;
     switch (event->response_type & 0x7f) {  // the top bit marks an event another client sent
         case XCB_KEY_PRESS: {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);

@@ -23,6 +23,11 @@ NativeFeed NativeKeys::Feed(bool) { return NativeFeed{.timesAreQtTimes = false, 
 
 bool NativeKeys::AskForPressesAloneRepeats() { return true; }  // a repeat is a key-down marked as one
 
+// Windows hands a key to the window that has the keyboard when the program
+// takes it from its queue: a key typed ahead reaches a box that has opened
+// meanwhile, and nothing waits here.
+void NativeKeys::NoteDelivered(const QKeyEvent*) {}
+
 bool NativeKeys::PlatformSendsThem() { return QGuiApplication::platformName() == QLatin1String("windows"); }
 
 bool NativeKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

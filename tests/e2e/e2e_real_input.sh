@@ -9,7 +9,8 @@
 # - an instant tap (down and up at one moment, as on-screen keyboards, remote
 #   desktops and auto-type tools send keys) of Enter opens the question box, or
 #   the DECRYPT box, and another 0.25, 0.5 or 0.8 s later answers it, also when
-#   the program was stopped for 200 ms around the first tap;
+#   the program was stopped for 200 ms around the first tap, or through both
+#   (the second typed ahead of the box);
 # - Shift+Tab rolled (Shift let go before Tab) moves back three times running
 #   in the menu, the input window and the INTERNET panel;
 # - three instant taps of one key sent at once (Tab, Up, Down) act three times;
@@ -26,7 +27,7 @@ set -u
 write_records=$2
 manager=$3
 
-needed=(Xvfb xdotool xclip xprop import /usr/bin/python3)
+needed=(Xvfb xdotool xclip xprop xev import /usr/bin/python3)
 [ "$manager" = openbox ] && needed+=(openbox)
 source "$(dirname "$0")/x_session.sh"
 require_tools "${needed[@]}"
@@ -154,37 +155,37 @@ program_process() {
     tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'korvane-riruz\.exe$' && { echo "$pid"; return; }
   done
 }
-# tap_open_and_answer GAP running|stopped WHAT: Enter tapped on the focused
-# control opens a box; another tap GAP seconds later answers it. Stopped: the
-# program is stopped from just before the first tap until 200 ms after it,
-# as a program busy with other work is.
+# tap_open_and_answer GAP running|stopped|ahead WHAT: Enter tapped on the
+# focused control opens a box; another tap GAP seconds later answers it.
+# Stopped: the program is stopped from just before the first tap until 200 ms
+# after it, as a program busy with other work is. Ahead: stopped through both
+# taps, so that the second is typed ahead of the box it answers.
+# The box shows between the taps, perhaps for a moment only on a busy
+# machine: the X server's own news of every window mapped tells it (a window
+# manager maps the box's frame), however short it lived.
 tap_open_and_answer() {
   local gap=$1 how=$2 what=$3 process watcher
-  rm -f "$work/box_seen"
-  ( for _ in $(seq 200); do [ "$(boxes)" -ge 1 ] && { touch "$work/box_seen"; break; }; sleep 0.02; done ) &
+  : >"$work/maps"
+  xev -root -event substructure >"$work/maps" 2>/dev/null &
   watcher=$!
-  if [ "$how" = stopped ]; then
-    process=$(program_process)
-    [ -n "$process" ] || fail "$what: no process of the program's to stop"
-    kill -STOP "$process"
-    tap Return
-    sleep 0.2
-    kill -CONT "$process"
-  else
-    tap Return
-  fi
-  sleep "$gap"
-  tap Return
-  for _ in $(seq 40); do [ -e "$work/box_seen" ] && [ "$(boxes)" -eq 0 ] && break; sleep 0.1; done
+  sleep 0.3
+  process=$(program_process)
+  [ -n "$process" ] || fail "$what: no process of the program's to stop"
+  case $how in
+    stopped) kill -STOP "$process"; tap Return; sleep 0.2; kill -CONT "$process"; sleep "$gap"; tap Return ;;
+    ahead) kill -STOP "$process"; tap Return; sleep "$gap"; tap Return; sleep 0.2; kill -CONT "$process" ;;
+    *) tap Return; sleep "$gap"; tap Return ;;
+  esac
+  for _ in $(seq 40); do grep -q MapNotify "$work/maps" && [ "$(boxes)" -eq 0 ] && break; sleep 0.1; done
   kill "$watcher" 2>/dev/null
   wait "$watcher" 2>/dev/null
-  [ -e "$work/box_seen" ] || fail "$what: the first tap opened no box"
+  grep -q MapNotify "$work/maps" || fail "$what: the first tap opened no box"
   [ "$(boxes)" -eq 0 ] || fail "$what: the tap $gap s after the one that opened the box left it waiting"
 }
 # Shift down, Tab down, Shift up, Tab up: the Tab comes up as Tab, not Shift+Tab.
 rolled_shift_tab() { xdotool keydown shift keydown Tab keyup shift keyup Tab; sleep 0.3; }
 
-for how in running stopped; do
+for how in running stopped ahead; do
   for gap in 0.25 0.5 0.8; do
     echo "Enter tapped on the Numkey's CONFIRM, program $how, and again $gap s later: the question is answered"
     key Return                  # INPUT
@@ -222,7 +223,7 @@ for _ in $(seq 20); do [ "$(pixel "$input" 705 522)" = 000000 ] && break; sleep 
 [ "$(pixel "$input" 705 522)" = 000000 ] ||
   fail "three rolled Shift+Tabs from END did not come back to NEXT (its outline reads $(pixel "$input" 705 522))"
 key Tab Tab                 # NEXT -> the record file -> DECRYPT
-for how in running stopped; do
+for how in running stopped ahead; do
   for gap in 0.25 0.5 0.8; do
     echo "Enter tapped on DECRYPT, program $how, and again $gap s later: its box closes"
     tap_open_and_answer "$gap" "$how" "Enter on DECRYPT, program $how, next tap $gap s later"
