@@ -2,9 +2,10 @@
 # The Windows program, under Wine, when the user steps away from the amend
 # window with a record looked up and its login changed: Windows tells the
 # main window that the session is locked. Then:
-# - the window stays out of screen capture while the changed login shows: Wine
-#   traces every SetWindowDisplayAffinity call (a stub that reports them), and
-#   none lets the window be captured again after the lock;
+# - the window is out of screen capture while the record shows, and again as
+#   soon as the record is looked up after the lock (the boxes stay out of sight
+#   until then, the changed login kept in its hidden box): Wine traces every
+#   SetWindowDisplayAffinity call (a stub that reports them);
 # - a core dump of the program's process (a Linux process under Wine) holds
 #   no copy of the looked-up password, as bytes or as UTF-16;
 # - the record looked up again, Ctrl+A, Ctrl+C in its password box puts a copy
@@ -51,7 +52,6 @@ typ "$numkey"; key Return Return
 typ 1; key Return             # record 1 fills the boxes; the website box has the focus
 key Tab End; typ x            # the login, one letter more
 sleep 1
-calls_before=$(affinity_calls | wc -l)
 amend_window=$(affinity_calls | tail -n 1 | sed 's/.*(\([0-9A-Fa-f]*\),.*/\1/')
 affinity_calls | tail -n 1 | grep -qE ', (17|1)\)$' ||
   fail "the amend window showing a record is not kept out of capture: $(affinity_calls | tr '\n' ' ')"
@@ -59,8 +59,7 @@ affinity_calls | tail -n 1 | grep -qE ', (17|1)\)$' ||
 echo "The session locked"
 wine_env wine "$KVX_WINDOWS_DESKTOP" session-news "Web site:" lock || fail "the lock could not be told"
 sleep 1
-affinity_calls | tail -n +"$((calls_before + 1))" | grep -q "($amend_window, 0)" &&
-  fail "the amend window was let into captures while the changed login showed: $(affinity_calls | tr '\n' ' ')"
+calls_after_lock=$(affinity_calls | wc -l)
 
 echo "No copy of the password in the program's memory"
 process=$(program_process)
@@ -79,6 +78,9 @@ rm -f "$work/core.$process"
 echo "Looked up again: Ctrl+A, Ctrl+C in the password box"
 xdotool windowfocus --sync "$amend" 2>/dev/null
 key Return                    # RECORD NUM has the focus and the number: the record again
+sleep 1
+affinity_calls | tail -n +"$((calls_after_lock + 1))" | grep "($amend_window," | tail -n 1 | grep -qE ', (17|1)\)$' ||
+  fail "the amend window showing the record again is not kept out of capture: $(affinity_calls | tr '\n' ' ')"
 key Tab Tab                   # the login (as changed), the password
 key ctrl+a ctrl+c
 expect_clipboard "$password" "Ctrl+A, Ctrl+C in the password box"
