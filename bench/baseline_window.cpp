@@ -1,8 +1,11 @@
-// The floor the Windows program's start-up is measured against: the least a
-// Qt Widgets program does to put a window on the screen, built the same way
-// (static Qt and runtime, the same platform and style plugins, stripped).
+// The floor the program's start-up is measured against: the least a Qt
+// Widgets program does to put a window on the screen, built the same way (on
+// Windows: static Qt and runtime, the same platform and style plugins,
+// stripped). It reports its first paint as the program does.
 #include <QApplication>
 #include <QWidget>
+
+#include "Widgets.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -10,5 +13,6 @@ int main(int argc, char** argv) {
     window.setWindowTitle("Korvane Riruz baseline window");
     window.resize(1280, 720);
     window.show();
+    kvx::ReportFirstPaintIfAsked(&window);
     return QApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include "ProcessGuards.h"
 #include "QRDL2Tmstr.h"
 #include "SessionEvents.h"
+#include "Widgets.h"
 
 int main(int argc, char** argv) {
     kvx::ReportAbnormalEnds();
@@ -54,8 +55,10 @@ int main(int argc, char** argv) {
     kvx::TFormPMINPUT hiddenInput(data, context, &mainWindow);
     kvx::TFormPPAMEND hiddenAmend(data, context, &mainWindow);
     mainWindow.show();
+    kvx::ReportFirstPaintIfAsked(&mainWindow);
     kvx::SessionEvents sessionEvents;
     QObject::connect(&sessionEvents, &kvx::SessionEvents::steppedAway, &mainWindow, [&mainWindow] { mainWindow.StepAway(); });
-    sessionEvents.Listen(&mainWindow);
+    // The buses answer in their own time; the window shows first.
+    kvx::AfterFirstPaint(&mainWindow, [&sessionEvents, &mainWindow] { sessionEvents.Listen(&mainWindow); });
     return QApplication::exec();
 }

@@ -20,7 +20,9 @@ public:
     ~SessionEvents() override;
 
     // Starts listening on behalf of the program's main window (Windows sends
-    // the session's news to a window that asked for it). Once.
+    // the session's news to a window that asked for it). Once; connecting to
+    // the system's buses takes a while, so the program does it once its window
+    // is on the screen.
     void Listen(QWidget* mainWindow);
 
     // The one way a moment reaches the program: from the system's sources,

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -31,6 +32,19 @@ constexpr ScreenSaverSource kScreenSavers[] = {
     {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
 };
 
+// The session's own bus, at the address the session gives (or the user's bus
+// in the runtime folder, where systemd keeps it), or none: asked for "the
+// session bus" without an address, libdbus would start a bus daemon of its
+// own (autolaunch) for a program that only wants to listen.
+QDBusConnection SessionBus() {
+    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (address.isEmpty() && !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
+        address = QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus");
+    if (address.isEmpty()) return QDBusConnection(QString());  // no bus: no screen saver to hear
+    return QDBusConnection::connectToBus(address, QStringLiteral("korvane-riruz-session"));
+}
+
 class BusListener : public QObject {
     Q_OBJECT
 
@@ -38,7 +52,7 @@ public:
     explicit BusListener(SessionEvents& events) : QObject(&events), events_(events) {}
 
     void Start() {
-        QDBusConnection sessionBus = QDBusConnection::sessionBus();
+        QDBusConnection sessionBus = SessionBus();
         if (sessionBus.isConnected()) {
             for (const ScreenSaverSource& saver : kScreenSavers)
                 sessionBus.connect(saver.service, saver.path, saver.service, "ActiveChanged", this,

@@ -6,9 +6,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDateTime>
+#include <QTimer>
+#include <QWindow>
 #include <QtMath>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Accessibility.h"
 #include "Look.h"
@@ -20,7 +24,46 @@ namespace {
 constexpr int kSmallestFitPixelSize = 9;
 constexpr int kNarrowestFitStretch = 80;  // narrower still reads badly
 
+// Waits for the window's first exposure: the window paints itself while Qt
+// handles it, and the step runs at the next turn of the event loop.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWindow* window, std::function<void()> step) : QObject(window), step_(std::move(step)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(step_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> step_;
+};
+
 }  // namespace
+
+void AfterFirstPaint(QWidget* window, std::function<void()> step) {
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->isExposed()) {
+        QTimer::singleShot(0, window, std::move(step));
+        return;
+    }
+    new FirstPaintWatch(handle, std::move(step));
+}
+
+void ReportFirstPaintIfAsked(QWidget* window) {
+    if (!qEnvironmentVariableIsSet("KVX_REPORT_FIRST_PAINT")) return;
+    AfterFirstPaint(window, [] {
+        std::fprintf(stderr, "first paint %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        std::fflush(stderr);
+    });
+}
 
 void ClickableLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);

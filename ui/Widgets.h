@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -13,6 +14,14 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace kvx {
+
+// Runs the step once the window has been painted on the screen for the first
+// time: work the user need not wait for before seeing the window.
+void AfterFirstPaint(QWidget* window, std::function<void()> step);
+
+// With KVX_REPORT_FIRST_PAINT set, prints when the window was first painted,
+// in milliseconds since the epoch: what the start-up benchmark reads.
+void ReportFirstPaintIfAsked(QWidget* window);
 
 // A label or picture that acts on a click, as the logo and "NOTE" do. Given a
 // keyboard focus policy, Enter or Space acts as the click, and the focus shows.

@@ -55,7 +55,7 @@ add_custom_target(kvx_dist DEPENDS ${KVX_ZIP_FILE} ${KVX_SETUP_FILE})
 # The start-up benchmark's floor (bench/windows_startup.sh): a bare window,
 # built and linked like the program.
 add_executable(kvx_baseline_window ${CMAKE_SOURCE_DIR}/bench/baseline_window.cpp)
-target_link_libraries(kvx_baseline_window PRIVATE Qt6::Widgets)
+target_link_libraries(kvx_baseline_window PRIVATE kvx_ui)
 set_target_properties(kvx_baseline_window PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(kvx_baseline_window PRIVATE $<$<NOT:$<CONFIG:Debug,RelWithDebInfo>>:-s>)
 qt_import_plugins(kvx_baseline_window INCLUDE Qt6::QWindowsIntegrationPlugin Qt6::QWindowsVistaStylePlugin)
