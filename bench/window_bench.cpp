@@ -400,11 +400,11 @@ BENCHMARK(BM_AmendMiddleRecord999)->Unit(benchmark::kMillisecond);
 void BM_CopyFileFlushed(benchmark::State& state) {
     gFiles->ResetFull();
     std::string bytes;
-    kvx::ReadWholeFile(kvx::RecordFilePath(gFiles->work), bytes);
+    kvx::ReadRecordBytes(kvx::RecordFilePath(gFiles->work), bytes);
     const fs::path copy = gFiles->work / "copy.txt";
     for (auto _ : state) {
         std::string read;
-        kvx::ReadWholeFile(kvx::RecordFilePath(gFiles->work), read);
+        kvx::ReadRecordBytes(kvx::RecordFilePath(gFiles->work), read);
         const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         kvx::WriteAll(kvx::RealFileOps(), fd, read, "copy");
         ::fsync(fd);
