@@ -262,30 +262,43 @@ void TestAmendWindow::threeAmendmentsUnderTheFirstNumkey() {
 
 // A refused amendment leaves the file as it was, says why in the status line,
 // and offers CONFIRM again; once the cause is gone, CONFIRM amends.
+// The one box says first that the record was not amended, then which file
+// step failed and why: the step may name a file other than the record file.
 void TestAmendWindow::failedRewriteLeavesTheFileAsItWas_data() {
     QTest::addColumn<int>("step");  // -1: the record file is read-only
     QTest::addColumn<int>("error");
-    QTest::newRow("write") << int(FailingOps::Step::Write) << ENOSPC;
-    QTest::newRow("flush") << int(FailingOps::Step::Sync) << EIO;
-    QTest::newRow("rename") << int(FailingOps::Step::Rename) << EXDEV;
-    QTest::newRow("read-only record file") << -1 << EACCES;
+    QTest::addColumn<bool>("backupWaiting");  // an earlier amendment's file before it waits as QRDtemp.bak
+    QTest::addColumn<QString>("named");       // the file the box names
+    QTest::newRow("write") << int(FailingOps::Step::Write) << ENOSPC << false << kTempFileName;
+    QTest::newRow("flush") << int(FailingOps::Step::Sync) << EIO << false << kTempFileName;
+    QTest::newRow("rename") << int(FailingOps::Step::Rename) << EXDEV << false << kRecordFileName;
+    QTest::newRow("read-only record file") << -1 << EACCES << false << kRecordFileName;
+    // As when another program holds QRDB.bak (and QRDB.txt) on Windows.
+    QTest::newRow("the waiting file before an earlier amendment cannot take its name")
+        << int(FailingOps::Step::Rename) << EXDEV << true << kPendingBackupFileName;
 }
 
 void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
     QFETCH(int, step);
     QFETCH(int, error);
+    QFETCH(bool, backupWaiting);
+    QFETCH(QString, named);
     const FailingOps failing(static_cast<FailingOps::Step>(std::max(step, 0)));
     AmendFixture f;
     if (step >= 0) f.shell.context.fileOps = &failing;
     QVERIFY(f.Open(4));
     if (step < 0) fs::permissions(RecordFilePath(f.folder()), fs::perms::owner_read);
+    if (backupWaiting) WriteBytes(PendingBackupFilePath(f.folder()), "the file before an earlier amendment\r\n");
     const std::string before = f.FileBytes();
     f.ConfirmNumkey();
     f.LookUp("2");
     f.Amend("x", "y", "z");
     const QString reason = step < 0 ? QString::fromStdString(AccessDeniedText()) : QString::fromLocal8Bit(std::strerror(error));
     QCOMPARE(f.shell.messages.errors.size(), 1);
-    QVERIFY2(f.shell.messages.errors[0].contains(reason), qPrintable(f.shell.messages.errors[0]));
+    const QString box = f.shell.messages.errors[0];
+    const QString path = QDir::toNativeSeparators(QString::fromStdU16String((f.folder() / named.toStdU16String()).u16string()));
+    QVERIFY2(box.startsWith("Record 002 was not amended.\n") && box.contains(reason) && box.contains(path),
+             qPrintable(box));
     QCOMPARE(f.FileBytes(), before);
     QVERIFY(!fs::exists(TempFilePath(f.folder())));
     QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());
@@ -300,6 +313,8 @@ void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
     QCOMPARE(f.shell.messages.errors.size(), 1);
     QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
     QCOMPARE(DecipherStored(f.Lines(), 2).login, std::string("y"));
+    QCOMPARE(ReadBytes(BackupFilePath(f.folder())), before);
+    QVERIFY(!fs::exists(PendingBackupFilePath(f.folder())));
 }
 
 // Another program changed the file while the window was open: the refusal
