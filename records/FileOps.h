@@ -87,9 +87,10 @@ std::error_code InspectFile(FileHandle handle, FileFacts& facts);
 std::error_code SetFileMode(FileHandle handle, const std::filesystem::path& file, unsigned mode);
 // Whether this user may write the file, as the system decides it.
 std::error_code CheckMayWrite(const std::filesystem::path& file);
-// Reads from the handle's offset to its end, but never more than maxBytes:
+// Reads from the handle's offset to its end, but not much more than maxBytes:
 // a file that holds more, or grows past it while it is read, gives
-// file_too_large once maxBytes and one byte more have been read.
+// file_too_large as soon as more than maxBytes have been read (at most one
+// read of 64 KiB past it).
 std::error_code ReadToEnd(FileHandle handle, std::string& bytes, std::uint64_t maxBytes);
 // Creates one folder that the user alone may open (0700, whatever the umask;
 // an owner-only access list on Windows). file_exists when it is there already.

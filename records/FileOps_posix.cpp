@@ -109,14 +109,14 @@ std::error_code ReadToEnd(FileHandle handle, std::string& bytes, std::uint64_t m
     // One allocation for a file of any allowed size, instead of copying a
     // growing buffer over and over; the size the file claims now is no
     // bound, as it may grow while it is read.
+    char buffer[65536];
     FileFacts facts;
     if (!InspectFile(handle, facts) && facts.regular && facts.size > 0)
-        bytes.reserve(bytes.size() + static_cast<std::size_t>(std::min(facts.size, maxBytes + 1)));
+        bytes.reserve(bytes.size() +
+                      static_cast<std::size_t>(std::min<std::uint64_t>(facts.size, maxBytes + sizeof buffer)));
     const std::uint64_t start = bytes.size();
-    char buffer[65536];
     for (;;) {
-        const std::uint64_t room = maxBytes + 1 - (bytes.size() - start);
-        const ssize_t got = ::read(handle, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room)));
+        const ssize_t got = ::read(handle, buffer, sizeof buffer);
         if (got == 0) return {};
         if (got < 0) {
             if (errno == EINTR) continue;

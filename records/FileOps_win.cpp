@@ -316,16 +316,15 @@ std::error_code CheckMayWrite(const fs::path& file) {
 std::error_code ReadToEnd(FileHandle handle, std::string& bytes, std::uint64_t maxBytes) {
     // The size the file claims now is no bound: it may grow while it is read.
     const HANDLE file = HandleOf(handle);
+    char buffer[65536];
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(file, &size) && size.QuadPart > 0)
-        bytes.reserve(bytes.size() + static_cast<std::size_t>(std::min<std::uint64_t>(size.QuadPart, maxBytes + 1)));
+        bytes.reserve(bytes.size() +
+                      static_cast<std::size_t>(std::min<std::uint64_t>(size.QuadPart, maxBytes + sizeof buffer)));
     const std::uint64_t start = bytes.size();
-    char buffer[65536];
     for (;;) {
-        const std::uint64_t room = maxBytes + 1 - (bytes.size() - start);
         DWORD got = 0;
-        if (!::ReadFile(file, buffer, static_cast<DWORD>(std::min<std::uint64_t>(sizeof buffer, room)), &got, nullptr))
-            return LastError();
+        if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return LastError();
         if (got == 0) return {};
         bytes.append(buffer, got);
         if (bytes.size() - start > maxBytes) return std::make_error_code(std::errc::file_too_large);

@@ -216,7 +216,8 @@ FileStatus SyncFolders(const fs::path& dataFolder, const fs::path& recordFile, c
 }
 
 std::string LimitText() {
-    return std::to_string(kMaxRecordFileBytes >> 20) + " MB, the most a record file may be (999 records take less than 1 MB)";
+    return std::to_string(kMaxRecordFileBytes >> 20) +
+           " MB, the most a record file may be (999 records take less than 1 MB)";
 }
 
 std::string TooLargeReason() { return "it is larger than " + LimitText() + ", so it is not read"; }
@@ -516,7 +517,8 @@ namespace {
 
 // Opens the record file for a store and reads it under that very open, so
 // that the file as it is now decides whether the record may follow it.
-FileStatus OpenToAppend(const fs::path& file, const std::string& step, int serial, FileHandle& handle, std::string& old) {
+FileStatus OpenToAppend(const fs::path& file, const std::string& step, int serial, FileHandle& handle,
+                        std::string& old) {
     if (const std::error_code error = OpenFile(file, OpenFor::Appending, handle)) return ErrorFrom(step, error);
     FileFacts facts;
     FileStatus status = RefuseReadOnly(handle, file, step, facts);

@@ -11,7 +11,9 @@
 namespace kvx {
 namespace fs = std::filesystem;
 
-fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+fs::path FolderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
 
 namespace {
 
@@ -29,7 +31,8 @@ FileStatus FollowRecordFileLinks(const fs::path& dataFolder, std::vector<fs::pat
             return ErrorFrom("Cannot read " + PathText(at), std::errc::no_such_file_or_directory);
         if (status.type() != fs::file_type::symlink) return std::nullopt;
         if (hops.size() > 40)
-            return ErrorFrom("Cannot follow the link " + PathText(hops.front()), std::errc::too_many_symbolic_link_levels);
+            return ErrorFrom("Cannot follow the link " + PathText(hops.front()),
+                             std::errc::too_many_symbolic_link_levels);
         const fs::path pointsTo = fs::read_symlink(at, error);
         if (error) return FileError{"Cannot follow the link " + PathText(at), SystemReason(error)};
         hops.push_back(pointsTo.is_absolute() ? pointsTo : FolderOf(at) / pointsTo);
@@ -49,7 +52,9 @@ fs::path TempBeside(const fs::path& dataFolder, const fs::path& recordFile) {
     return folder / name;
 }
 
-char AsciiLower(char8_t c) { return c >= u8'A' && c <= u8'Z' ? static_cast<char>(c - u8'A' + u8'a') : static_cast<char>(c); }
+char AsciiLower(char8_t c) {
+    return c >= u8'A' && c <= u8'Z' ? static_cast<char>(c - u8'A' + u8'a') : static_cast<char>(c);
+}
 
 // As Windows, and the synced and removable file systems Linux mounts,
 // compare names: one letter in either case is the same name.
@@ -62,8 +67,9 @@ bool SameName(const fs::path& a, const fs::path& b) {
 
 FileError Refused(const fs::path& dataFolder, const std::string& why) {
     return FileError{"The record file " + PathText(RecordFilePath(dataFolder)) + " cannot be written",
-                     why + ", a name Korvane Riruz keeps for files of its own, which it removes or replaces; put a "
-                           "copy of that file in its place"};
+                     why +
+                         ", a name Korvane Riruz keeps for files of its own, which it removes or replaces; put a "
+                         "copy of that file in its place"};
 }
 
 // A link that leads to, or through, one of the program's own names: the
@@ -74,7 +80,8 @@ FileStatus RefuseSharedNames(const fs::path& dataFolder, const std::vector<fs::p
     for (std::size_t hop = 1; hop < hops.size(); ++hop)
         for (const fs::path& own : ownNames)
             if (SameName(hops[hop], own))
-                return Refused(dataFolder, (hop == 1 ? "it is a link to " : "its links lead to ") + PathText(hops[hop]));
+                return Refused(dataFolder,
+                               (hop == 1 ? "it is a link to " : "its links lead to ") + PathText(hops[hop]));
     return std::nullopt;
 }
 
@@ -119,11 +126,13 @@ FileStatus RefuseForeignWorkingFile(const fs::path& path) {
         what = "it is " + WhatIsAt(path) + ", not a file Korvane Riruz made";
     } else {
         PathOwner owner;
-        if (const std::error_code unknown = OwnerOf(path, owner)) return ErrorFrom("Cannot reach " + PathText(path), unknown);
+        if (const std::error_code unknown = OwnerOf(path, owner))
+            return ErrorFrom("Cannot reach " + PathText(path), unknown);
         if (!owner.thisUser) what = "it belongs to another user (" + owner.name + ")";
     }
     if (what.empty()) return std::nullopt;
-    return FileError{PathText(path) + " is in the way", what + ", so it stays as it is; move it away to amend records again"};
+    return FileError{PathText(path) + " is in the way",
+                     what + ", so it stays as it is; move it away to amend records again"};
 }
 
 }  // namespace kvx

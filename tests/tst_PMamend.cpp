@@ -296,7 +296,8 @@ void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
     const QString reason = step < 0 ? QString::fromStdString(AccessDeniedText()) : QString::fromLocal8Bit(std::strerror(error));
     QCOMPARE(f.shell.messages.errors.size(), 1);
     const QString box = f.shell.messages.errors[0];
-    const QString path = QDir::toNativeSeparators(QString::fromStdU16String((f.folder() / named.toStdU16String()).u16string()));
+    const fs::path namedFile = f.folder() / named.toStdU16String();
+    const QString path = QDir::toNativeSeparators(QString::fromStdU16String(namedFile.u16string()));
     QVERIFY2(box.startsWith("Record 002 was not amended.\n") && box.contains(reason) && box.contains(path),
              qPrintable(box));
     QCOMPARE(f.FileBytes(), before);

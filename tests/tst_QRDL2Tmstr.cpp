@@ -448,10 +448,13 @@ void TestMainWindow::startWithARefusedRecordFileOnlyReads() {
     const StartUpBox box = StartUpBoxFor(lock);
     QVERIFY(box.isError);
     QVERIFY(box.goesOn);
-    const auto native = [](const fs::path& path) { return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string())); };
-    QVERIFY2(box.text.contains(native(RecordFilePath(folder)) + " cannot be written: it is a link to " + native(target)),
+    const auto native = [](const fs::path& path) {
+        return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
+    };
+    const QString says = native(RecordFilePath(folder)) + " cannot be written: it is a link to " + native(target);
+    QVERIFY2(box.text.contains(says), qPrintable(box.text));
+    QVERIFY2(box.text.contains("\nRecords can be looked at with CHECK; INPUT and AMEND stay off"),
              qPrintable(box.text));
-    QVERIFY2(box.text.contains("\nRecords can be looked at with CHECK; INPUT and AMEND stay off"), qPrintable(box.text));
     QCOMPARE(testing::ReadBytes(target), records);
     QVERIFY(fs::is_symlink(RecordFilePath(folder)));
 

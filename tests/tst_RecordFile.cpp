@@ -198,6 +198,7 @@ private slots:
     void onlyAFileOfYoursIsTakenForAWorkingFile();
     void recordFilePastTheLimitIsRefused_data();
     void recordFilePastTheLimitIsRefused();
+    void fileThatReadsOnPastItsSizeIsReadOnlyToTheLimit();
     void fullFileOfTheLongestFieldsIsFarBelowTheLimit();
     void readOnlyRecordFileIsRefused_data();
     void readOnlyRecordFileIsRefused();
@@ -1295,9 +1296,11 @@ void TestRecordFile::onlyAFileOfYoursIsTakenForAWorkingFile_data() {
     QTest::addColumn<QString>("words");
     for (const char* name : {kPendingBackupFileName, kTempFileName}) {
         QTest::addRow("a folder named %s", name) << name << "folder" << "it is a folder, not a file Korvane Riruz made";
-        QTest::addRow("a link named %s to a file elsewhere", name) << name << "link" << "it is a link to a file, not a file";
+        QTest::addRow("a link named %s to a file elsewhere", name)
+            << name << "link" << "it is a link to a file, not a file";
         QTest::addRow("a FIFO named %s", name) << name << "fifo" << "it is a FIFO (a named pipe), not a file";
-        QTest::addRow("another user's file named %s", name) << name << "foreign" << "it belongs to another user (nobody)";
+        QTest::addRow("another user's file named %s", name)
+            << name << "foreign" << "it belongs to another user (nobody)";
     }
 }
 
@@ -1400,6 +1403,22 @@ void TestRecordFile::recordFilePastTheLimitIsRefused() {
     }
 }
 
+// A file whose size says nothing of what it yields stands for one that
+// grows while it is read: here the test's own page map, which claims no
+// size at all and reads on over the whole address space. The read stops at
+// the limit and says so.
+void TestRecordFile::fileThatReadsOnPastItsSizeIsReadOnlyToTheLimit() {
+    const fs::path endless = "/proc/self/pagemap";
+    if (!kvx::testing::HasSymbolicLinks() || !fs::exists(endless)) QSKIP("no file that reads on past its size here");
+    QVERIFY(!CreateDataFolder(folder()));
+    fs::create_symlink(endless, RecordFilePath(folder()));
+    std::vector<std::string> table;
+    const FileStatus read = ReadRecordLines(folder(), table);
+    QVERIFY(read);
+    QVERIFY2(Contains(read->Describe(), "larger than 16 MB"), read->Describe().c_str());
+    QVERIFY(table.empty());
+}
+
 // The largest file the windows can write, 999 records with the longest
 // fields, takes less than a megabyte, as the refusal above says: the limit
 // leaves room to spare, and such a file is read and amended as any other.
@@ -1418,7 +1437,8 @@ void TestRecordFile::fullFileOfTheLongestFieldsIsFarBelowTheLimit() {
     std::vector<std::string> table;
     QVERIFY(!ReadRecordLines(folder(), table));
     QCOMPARE(table.size(), std::size_t(4 * kMaxSerial));
-    const RewriteResult amended = RewriteRecordFile(folder(), MakeRecord(kMaxSerial, website, login, password, 1, random_));
+    const RewriteResult amended =
+        RewriteRecordFile(folder(), MakeRecord(kMaxSerial, website, login, password, 1, random_));
     QVERIFY2(amended.outcome == RewriteResult::Outcome::Done, Problem(amended).c_str());
 }
 

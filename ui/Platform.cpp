@@ -262,7 +262,8 @@ StartUpBox StartUpBoxFor(const DataFolderLock& lock) {
                                                  "the way, then start Korvane Riruz again."),
                     true, false};
         // Reading the file harms nothing, and shows the user their records.
-        case DataFolderLock::State::RecordFileRefused: return {Sentence(lock.reason) + '\n' + OnlyReadsText(), true, true};
+        case DataFolderLock::State::RecordFileRefused:
+            return {Sentence(lock.reason) + '\n' + OnlyReadsText(), true, true};
         case DataFolderLock::State::Unavailable: break;
     }
     // Without the lock two copies could write at once: this one only reads.
