@@ -93,6 +93,7 @@ private slots:
     void escapeKeepsTheWindowAndWhatWasTyped();
     void controlsAndCaptions();
     void heldBackupIsSaidWithWhereTheFileIsKept();
+    void heldBackupAndRecordFileAreSaidInOneBox();
     void unreadableFileClosesTheWindow_data();
     void unreadableFileClosesTheWindow();
     void heldKeyActsOnce_data();
@@ -617,6 +618,46 @@ void TestAmendWindow::heldBackupIsSaidWithWhereTheFileIsKept() {
     QVERIFY2(f.shell.messages.messages[0].contains("kept as " + keptText), qPrintable(f.shell.messages.messages[0]));
     QCOMPARE(ReadBytes(kept), before);
     QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+}
+
+// Another program holds QRDB.bak, then QRDB.txt as well (Windows): the first
+// amendment is made and says where the file before it waits; the next is
+// not, and its one box says so first, then which file could not take its
+// place and why.
+void TestAmendWindow::heldBackupAndRecordFileAreSaidInOneBox() {
+    if (!FilesCanBeHeldOpen()) QSKIP("no program can hold a file against others on this system");
+    AmendFixture f;
+    QVERIFY(f.Open(4));
+    f.ConfirmNumkey();
+    f.LookUp("1");
+    f.Amend("first.example", "first", "pw1");
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    const FileHeldOpen backupHeld(BackupFilePath(f.folder()));
+    QVERIFY(backupHeld.Held());
+    QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+    f.LookUp("2");
+    f.Amend("second.example", "second", "pw2");
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QCOMPARE(f.shell.messages.messages.size(), 1);
+    const std::string amended = f.FileBytes();
+    QString box;
+    {
+        const FileHeldOpen recordHeld(RecordFilePath(f.folder()));
+        QVERIFY(recordHeld.Held());
+        QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+        f.LookUp("4");
+        f.Amend("fourth.example", "fourth", "pw4");
+        QCOMPARE(f.shell.messages.errors.size(), 1);
+        box = f.shell.messages.errors[0];
+    }
+    const fs::path kept = PendingBackupFilePath(f.folder());
+    const QString keptText = QDir::toNativeSeparators(QString::fromStdU16String(kept.u16string()));
+    QVERIFY2(box.startsWith("Record 004 was not amended.\n") && box.contains(keptText) &&
+                 box.contains(QString::fromStdString(HeldFileText())),
+             qPrintable(box));
+    QVERIFY2(f.Status().startsWith("Record 004 was not amended: "), qPrintable(f.Status()));
+    QCOMPARE(f.shell.messages.messages.size(), 1);
+    QCOMPARE(f.FileBytes(), amended);
 }
 
 void TestAmendWindow::unreadableFileClosesTheWindow_data() { AddUnreadableRecordFileShapes(); }
