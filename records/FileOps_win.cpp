@@ -83,9 +83,9 @@ std::error_code ReadToken(TOKEN_INFORMATION_CLASS kind, std::vector<unsigned cha
 
 std::error_code LookUpCurrentUser(CurrentUser& user) { return ReadToken(TokenUser, user.tokenUser); }
 
-// Whether files this program makes get the owner: the user, or the owner
-// its token gives new files (the Administrators group in a run as
-// administrator).
+// Whether the owner is the one this program gives the files it makes: the
+// user, or the owner its token gives new files (the Administrators group in
+// a run as administrator).
 bool IsOwnOwner(PSID owner) {
     CurrentUser user;
     if (!LookUpCurrentUser(user) && ::EqualSid(owner, user.Sid())) return true;

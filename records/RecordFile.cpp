@@ -595,10 +595,6 @@ bool NamesOrCopiesLiveFile(const fs::path& pending, const fs::path& recordFile) 
     return std::string_view(liveBytes).starts_with(pendingBytes);
 }
 
-}  // namespace
-
-namespace {
-
 // FinishInterruptedAmendment on files already worked out.
 FileStatus FinishInterrupted(const WorkingFiles& files, const FileOps& ops) {
     if (files.refusal) return files.refusal;
