@@ -127,7 +127,6 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
     const RecordLines lines = EncipherCaptured(serial, stored);
     const RewriteResult rewrite = RewriteRecordFile(context_.dataFolder, lines, *context_.fileOps);
     if (!rewrite.Amended()) {
-        ShowFileError(*rewrite.problem);
         RefusedToAmend(serial, *rewrite.problem);
         return;
     }
@@ -148,8 +147,14 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
 }
 
 // The file is as it was before CONFIRM, or as another program left it: the
-// window shows it as it is now, and the user may try again.
+// window shows it as it is now, and the user may try again. The box says
+// first what was not done, as the failing step may name another file
+// (QRDtemp.bak, say) and never the record.
 void TFormPPAMEND::RefusedToAmend(int serial, const FileError& error) {
+    QString why = QString::fromStdString(error.Describe());
+    if (!why.endsWith('.')) why += '.';
+    context_.messages.ShowError(
+        this, QString("Record %1 was not amended.\n%2").arg(QString::fromStdString(FormatSerial(serial)), why));
     if (LoadRawView(OnReadError::StayQuiet)) {
         BuildLookupTable(ListScroll::Keep);
         RichEdit1->setVisible(!data_.RecordLineTable.empty());

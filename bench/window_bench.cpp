@@ -3,8 +3,10 @@
 // four lines with a flush, reading the file's lines, and filling a plain text
 // view with the same lines in one go; SHOW and an amendment over 999 records
 // against inserting their 2,998 coloured lines into a rich-text view in one
-// edit block; and CHECK and SHOW on a file with a line of 10 MB and on a file
-// of 100 MB, whose cost must follow what the views show, not the lines' length.
+// edit block; CHECK and SHOW on a file with a line of 10 MB and on a file
+// near the record file's size limit, whose cost must follow what the views
+// show, not the lines' length; and reading a file far past the limit, whose
+// refusal must cost no more than reading up to the limit.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -68,7 +70,7 @@ kvx::RecordLines SampleRecord(int serial, kvx::RandomSource& random) {
 }
 
 // The records with long websites, written in one go: one flush per record
-// would make a 100 MB file take minutes to set up.
+// would make a file of megabytes take minutes to set up.
 void WriteRecordFile(const fs::path& folder, int records, const std::function<std::size_t(int)>& websiteLength) {
     if (kvx::EnsureDataFolder(folder)) throw std::runtime_error("cannot create " + folder.string());
     kvx::RandomSource random;
@@ -87,7 +89,8 @@ struct Files {
     fs::path master = UniqueFolder("master");
     fs::path work = UniqueFolder("work");
     fs::path longLine;
-    fs::path largeFile;
+    fs::path nearTheLimit;
+    fs::path pastTheLimit;
 
     Files() {
         kvx::RandomSource random;
@@ -97,7 +100,7 @@ struct Files {
     }
     ~Files() {
         std::error_code ignored;
-        for (const fs::path& folder : {master, work, longLine, largeFile})
+        for (const fs::path& folder : {master, work, longLine, nearTheLimit, pastTheLimit})
             if (!folder.empty()) fs::remove_all(folder, ignored);
     }
     // 30 records, record 15 with a website of 10 MB: a damaged file's line.
@@ -108,17 +111,28 @@ struct Files {
         }
         return longLine;
     }
-    // 999 records with websites of about 105,000 characters: 100 MB.
-    const fs::path& LargeFile() {
-        if (largeFile.empty()) {
-            largeFile = UniqueFolder("large_file");
-            WriteRecordFile(largeFile, 999, [](int) { return kLargeFileWebsite; });
+    // 999 records with websites of about 15,700 characters: 15.3 MB, the
+    // largest files read.
+    const fs::path& NearTheLimit() {
+        if (nearTheLimit.empty()) {
+            nearTheLimit = UniqueFolder("near_the_limit");
+            WriteRecordFile(nearTheLimit, 999, [](int) { return kNearTheLimitWebsite; });
         }
-        return largeFile;
+        return nearTheLimit;
+    }
+    // 999 records, then NUL bytes to 200 MB.
+    const fs::path& PastTheLimit() {
+        if (pastTheLimit.empty()) {
+            pastTheLimit = UniqueFolder("past_the_limit");
+            WriteRecordFile(pastTheLimit, 999, [](int) { return 0; });
+            fs::resize_file(kvx::RecordFilePath(pastTheLimit), kTwoHundredMegabytes);
+        }
+        return pastTheLimit;
     }
     static constexpr int kLongLineRecords = 30;
     static constexpr std::size_t kTenMegabytes = 10u << 20;
-    static constexpr std::size_t kLargeFileWebsite = (100u << 20) / 999;
+    static constexpr std::size_t kNearTheLimitWebsite = (kvx::kMaxRecordFileBytes - (1u << 20)) / 999;
+    static constexpr std::uintmax_t kTwoHundredMegabytes = 200u << 20;
     // The work folder holds the 998 records again.
     void Reset() const {
         fs::create_directories(work);
@@ -300,24 +314,35 @@ void BM_ShowTenMegabyteLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowTenMegabyteLine)->Unit(benchmark::kMillisecond);
 
-void BM_CheckOpenHundredMegabyteFile(benchmark::State& state) {
-    RunCheckOpen(state, gFiles->LargeFile(), 999 * 4);
+void BM_CheckOpenFileNearTheLimit(benchmark::State& state) {
+    RunCheckOpen(state, gFiles->NearTheLimit(), 999 * 4);
 }
-BENCHMARK(BM_CheckOpenHundredMegabyteFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckOpenFileNearTheLimit)->Unit(benchmark::kMillisecond);
 
-void BM_ShowHundredMegabyteFile(benchmark::State& state) { RunShow(state, gFiles->LargeFile(), 999); }
-BENCHMARK(BM_ShowHundredMegabyteFile)->Unit(benchmark::kMillisecond);
+void BM_ShowFileNearTheLimit(benchmark::State& state) { RunShow(state, gFiles->NearTheLimit(), 999); }
+BENCHMARK(BM_ShowFileNearTheLimit)->Unit(benchmark::kMillisecond);
 
-// The floor under both: reading the 100 MB file's lines alone.
-void BM_ReadHundredMegabyteFile(benchmark::State& state) {
+// The floor under both: reading that file's lines alone.
+void BM_ReadFileNearTheLimit(benchmark::State& state) {
     std::vector<std::string> lines;
     for (auto _ : state) {
-        kvx::ReadRecordLines(gFiles->LargeFile(), lines);
+        kvx::ReadRecordLines(gFiles->NearTheLimit(), lines);
         benchmark::DoNotOptimize(lines.data());
     }
     if (lines.size() != 999 * 4) state.SkipWithError("unexpected line count");
 }
-BENCHMARK(BM_ReadHundredMegabyteFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileNearTheLimit)->Unit(benchmark::kMillisecond);
+
+// Reading a file of 200 MB, as every window's reader does: refused once
+// the limit is passed.
+void BM_RefuseFilePastTheLimit(benchmark::State& state) {
+    std::vector<std::string> lines;
+    for (auto _ : state) {
+        const kvx::FileStatus refused = kvx::ReadRecordLines(gFiles->PastTheLimit(), lines);
+        if (!refused) state.SkipWithError("the file was read");
+    }
+}
+BENCHMARK(BM_RefuseFilePastTheLimit)->Unit(benchmark::kMillisecond);
 
 void BM_DecipherAll999(benchmark::State& state) {
     gFiles->ResetFull();
@@ -400,11 +425,11 @@ BENCHMARK(BM_AmendMiddleRecord999)->Unit(benchmark::kMillisecond);
 void BM_CopyFileFlushed(benchmark::State& state) {
     gFiles->ResetFull();
     std::string bytes;
-    kvx::ReadWholeFile(kvx::RecordFilePath(gFiles->work), bytes);
+    kvx::ReadRecordBytes(kvx::RecordFilePath(gFiles->work), bytes);
     const fs::path copy = gFiles->work / "copy.txt";
     for (auto _ : state) {
         std::string read;
-        kvx::ReadWholeFile(kvx::RecordFilePath(gFiles->work), read);
+        kvx::ReadRecordBytes(kvx::RecordFilePath(gFiles->work), read);
         const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         kvx::WriteAll(kvx::RealFileOps(), fd, read, "copy");
         ::fsync(fd);

@@ -58,18 +58,6 @@ FileStatus RefuseNonFile(const std::string& step, const std::filesystem::path& f
     return FileError{step, "it is " + WhatIsAt(file) + (leadsNowhere ? "" : ", not a file")};
 }
 
-FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
-    bytes.clear();
-    const std::string step = "Cannot read " + PathText(file);
-    if (FileStatus refused = RefuseNonFile(step, file)) return refused;
-    FileHandle handle = -1;
-    if (const std::error_code opened = OpenFile(file, OpenFor::Reading, handle)) return ErrorFrom(step, opened);
-    const std::error_code read = ReadToEnd(handle, bytes);
-    CloseFile(handle);
-    if (read) return ErrorFrom(step, read);
-    return std::nullopt;
-}
-
 FileStatus WriteAll(const FileOps& ops, FileHandle file, const std::string& bytes, const std::string& step) {
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -87,8 +87,11 @@ std::error_code InspectFile(FileHandle handle, FileFacts& facts);
 std::error_code SetFileMode(FileHandle handle, const std::filesystem::path& file, unsigned mode);
 // Whether this user may write the file, as the system decides it.
 std::error_code CheckMayWrite(const std::filesystem::path& file);
-// Reads from the handle's offset to its end.
-std::error_code ReadToEnd(FileHandle handle, std::string& bytes);
+// Reads from the handle's offset to its end, but not much more than maxBytes:
+// a file that holds more, or grows past it while it is read, gives
+// file_too_large as soon as more than maxBytes have been read (at most one
+// read of 64 KiB past it).
+std::error_code ReadToEnd(FileHandle handle, std::string& bytes, std::uint64_t maxBytes);
 // Creates one folder that the user alone may open (0700, whatever the umask;
 // an owner-only access list on Windows). file_exists when it is there already.
 std::error_code CreateOwnerOnlyFolder(const std::filesystem::path& folder);
@@ -125,6 +128,14 @@ bool IsMissing(const std::error_code& error);
 std::error_code AccessDenied();
 bool IsExisting(const std::error_code& error);
 
+// Who owns what stands at a path (links not followed): this user, or
+// another, by the name the system gives the owner ("nobody", "DOMAIN\\name").
+struct PathOwner {
+    bool thisUser = false;
+    std::string name;
+};
+std::error_code OwnerOf(const std::filesystem::path& path, PathOwner& owner);
+
 // A path as UTF-8 text for messages, never through a narrow code page, with
 // the system's own separators.
 std::string PathText(const std::filesystem::path& path);
@@ -139,8 +150,7 @@ std::string WhatIsAt(const std::filesystem::path& path);
 // keeps a reader from waiting forever on a FIFO.
 FileStatus RefuseNonFile(const std::string& step, const std::filesystem::path& file);
 
-// Portable helpers over the above, shared by the record file's readers and writers.
-FileStatus ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
+// Portable helpers over the above, shared by the record file's writers.
 FileStatus WriteAll(const FileOps& ops, FileHandle file, const std::string& bytes, const std::string& step);
 
 }  // namespace kvx

@@ -1,10 +1,14 @@
 // The file layer on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "FileOps.h"
 
@@ -101,12 +105,16 @@ std::error_code CheckMayWrite(const fs::path& file) {
     return ResultOf(::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS));
 }
 
-std::error_code ReadToEnd(FileHandle handle, std::string& bytes) {
-    // One allocation for a file of any size, instead of copying a growing
-    // buffer over and over (a damaged file may be hundreds of megabytes).
-    FileFacts facts;
-    if (!InspectFile(handle, facts) && facts.regular && facts.size > 0) bytes.reserve(bytes.size() + facts.size);
+std::error_code ReadToEnd(FileHandle handle, std::string& bytes, std::uint64_t maxBytes) {
+    // One allocation for a file of any allowed size, instead of copying a
+    // growing buffer over and over; the size the file claims now is no
+    // bound, as it may grow while it is read.
     char buffer[65536];
+    FileFacts facts;
+    if (!InspectFile(handle, facts) && facts.regular && facts.size > 0)
+        bytes.reserve(bytes.size() +
+                      static_cast<std::size_t>(std::min<std::uint64_t>(facts.size, maxBytes + sizeof buffer)));
+    const std::uint64_t start = bytes.size();
     for (;;) {
         const ssize_t got = ::read(handle, buffer, sizeof buffer);
         if (got == 0) return {};
@@ -115,6 +123,7 @@ std::error_code ReadToEnd(FileHandle handle, std::string& bytes) {
             return LastError();
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() - start > maxBytes) return std::make_error_code(std::errc::file_too_large);
     }
 }
 
@@ -130,6 +139,32 @@ FolderLock::~FolderLock() {
 
 namespace {
 
+// The user's name as the system knows it; a number without a name is
+// named as a number.
+std::string UserNameOf(uid_t user) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return "user number " + std::to_string(user);
+}
+
+std::string BelongsToAnother(uid_t owner) { return "it belongs to another user (" + UserNameOf(owner) + ")"; }
+
+}  // namespace
+
+std::error_code OwnerOf(const fs::path& path, PathOwner& owner) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return LastError();
+    owner.thisUser = info.st_uid == ::geteuid();
+    owner.name = UserNameOf(info.st_uid);
+    return {};
+}
+
+namespace {
+
 // Why the lock file is no file of this user's, in the user's words; empty
 // when it is one.
 std::string ForeignLockFile(const struct stat& info) {
@@ -138,7 +173,7 @@ std::string ForeignLockFile(const struct stat& info) {
     if (S_ISSOCK(info.st_mode)) return "it is a socket, not a file";
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "it is a device, not a file";
     if (!S_ISREG(info.st_mode)) return "it is not a file";
-    if (info.st_uid != ::geteuid()) return "it belongs to another user";
+    if (info.st_uid != ::geteuid()) return BelongsToAnother(info.st_uid);
     return {};
 }
 
@@ -163,6 +198,11 @@ FolderLock::Outcome FolderLock::Take(const fs::path& lockFile, FileStatus& probl
         if (openError == EISDIR) return fail(FileError{step, "it is a folder, not a file"}, -1);
         if (openError == ENXIO && ::lstat(lockFile.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
             return fail(FileError{step, "it is a socket, not a file"}, -1);
+        // "Permission denied" alone sends the user looking at their own
+        // rights; the file is someone else's, and whose it is says what to do.
+        if ((openError == EACCES || openError == EPERM) && ::lstat(lockFile.c_str(), &info) == 0 &&
+            info.st_uid != ::geteuid())
+            return fail(FileError{step, BelongsToAnother(info.st_uid)}, -1);
         return fail(ErrorFrom(step, std::error_code(openError, std::system_category())), -1);
     }
     struct stat info {};

@@ -8,9 +8,11 @@
 #endif
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
@@ -43,6 +45,14 @@ std::error_code ResultOf(BOOL done) { return done ? std::error_code() : LastErro
 
 HANDLE HandleOf(FileHandle file) { return reinterpret_cast<HANDLE>(::_get_osfhandle(file)); }
 
+std::string Utf8Of(const std::wstring& text) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
 // A C runtime descriptor for the handle, in binary mode; it owns the handle.
 std::error_code Adopt(HANDLE handle, int flags, FileHandle& file) {
     file = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY | _O_NOINHERIT);
@@ -59,16 +69,46 @@ struct CurrentUser {
     PSID Sid() const { return reinterpret_cast<const TOKEN_USER*>(tokenUser.data())->User.Sid; }
 };
 
-std::error_code LookUpCurrentUser(CurrentUser& user) {
+std::error_code ReadToken(TOKEN_INFORMATION_CLASS kind, std::vector<unsigned char>& bytes) {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return LastError();
     DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    user.tokenUser.resize(size);
-    const BOOL read = ::GetTokenInformation(token, TokenUser, user.tokenUser.data(), size, &size);
+    ::GetTokenInformation(token, kind, nullptr, 0, &size);
+    bytes.resize(size);
+    const BOOL read = ::GetTokenInformation(token, kind, bytes.data(), size, &size);
     const std::error_code error = ResultOf(read);
     ::CloseHandle(token);
     return error;
+}
+
+std::error_code LookUpCurrentUser(CurrentUser& user) { return ReadToken(TokenUser, user.tokenUser); }
+
+// Whether the owner is the one this program gives the files it makes: the
+// user, or the owner its token gives new files (the Administrators group in
+// a run as administrator).
+bool IsOwnOwner(PSID owner) {
+    CurrentUser user;
+    if (!LookUpCurrentUser(user) && ::EqualSid(owner, user.Sid())) return true;
+    std::vector<unsigned char> tokenOwner;
+    return !ReadToken(TokenOwner, tokenOwner) &&
+           ::EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(tokenOwner.data())->Owner);
+}
+
+// "DOMAIN\name" as the system names the account; its security identifier
+// when the system has no name for it.
+std::string AccountName(PSID account) {
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD nameLength = 256;
+    DWORD domainLength = 256;
+    SID_NAME_USE use{};
+    if (::LookupAccountSidW(nullptr, account, name, &nameLength, domain, &domainLength, &use))
+        return Utf8Of(domainLength > 0 ? std::wstring(domain) + L"\\" + name : std::wstring(name));
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(account, &text)) return "an unknown account";
+    std::string sid = Utf8Of(text);
+    ::LocalFree(text);
+    return sid;
 }
 
 // An access list that grants the current user everything and nobody else
@@ -273,18 +313,40 @@ std::error_code CheckMayWrite(const fs::path& file) {
     return {};
 }
 
-std::error_code ReadToEnd(FileHandle handle, std::string& bytes) {
+std::error_code ReadToEnd(FileHandle handle, std::string& bytes, std::uint64_t maxBytes) {
+    // The size the file claims now is no bound: it may grow while it is read.
     const HANDLE file = HandleOf(handle);
+    char buffer[65536];
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(file, &size) && size.QuadPart > 0)
-        bytes.reserve(bytes.size() + static_cast<std::size_t>(size.QuadPart));
-    char buffer[65536];
+        bytes.reserve(bytes.size() +
+                      static_cast<std::size_t>(std::min<std::uint64_t>(size.QuadPart, maxBytes + sizeof buffer)));
+    const std::uint64_t start = bytes.size();
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return LastError();
         if (got == 0) return {};
         bytes.append(buffer, got);
+        if (bytes.size() - start > maxBytes) return std::make_error_code(std::errc::file_too_large);
     }
+}
+
+std::error_code OwnerOf(const fs::path& path, PathOwner& owner) {
+    // The name itself, never what a link leads to; a folder opens only with
+    // backup semantics.
+    const HANDLE opened = ::CreateFileW(path.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return LastError();
+    PSID ownerSid = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD got = ::GetSecurityInfo(opened, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &ownerSid, nullptr, nullptr,
+                                        nullptr, &descriptor);
+    ::CloseHandle(opened);
+    if (got != ERROR_SUCCESS) return ErrorOf(got);
+    owner.thisUser = IsOwnOwner(ownerSid);
+    owner.name = AccountName(ownerSid);
+    ::LocalFree(descriptor);
+    return {};
 }
 
 std::error_code CreateOwnerOnlyFolder(const fs::path& folder) {
@@ -332,6 +394,11 @@ FolderLock::Outcome FolderLock::Take(const fs::path& lockFile, FileStatus& probl
     }
     if (error) {
         problem = ErrorFrom(step, error);
+        // "Access is denied" alone sends the user looking at their own
+        // rights; when the file is someone else's, whose it is says what to do.
+        PathOwner owner;
+        if (error == AccessDenied() && found && !OwnerOf(lockFile, owner) && !owner.thisUser)
+            problem = FileError{step, "it belongs to another user (" + owner.name + ")"};
         return Outcome::Failed;
     }
     // A byte-range lock belongs to this handle and ends with the process,
@@ -364,11 +431,7 @@ std::string SystemReason(const std::error_code& error) {
     std::wstring text(words, length);
     ::LocalFree(words);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-    return utf8;
+    return Utf8Of(text);
 }
 
 }  // namespace kvx

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "WorkingFiles.h"
 #include "getARRAY.h"
 
 namespace kvx {
@@ -198,8 +199,6 @@ void SayRecordMayBeInFile(FileError& error) {
     error.reason += " The record may be in the file.";
 }
 
-fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
-
 constexpr std::string_view kFlushStep = "Cannot flush the folder ";
 
 FileStatus SyncFolder(const fs::path& folder, const FileOps& ops) {
@@ -216,24 +215,27 @@ FileStatus SyncFolders(const fs::path& dataFolder, const fs::path& recordFile, c
     return SyncFolder(dataFolder, ops);
 }
 
-// The file a rename must replace: the record file, or where its symbolic
-// link points, link after link, as a reader of the link would find it.
-FileStatus ResolveRecordFile(const fs::path& dataFolder, fs::path& target) {
-    target = RecordFilePath(dataFolder);
-    for (int hops = 0;; ++hops) {
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(target, error);
-        if (error) return ErrorFrom("Cannot read " + PathText(target), error);
-        if (status.type() == fs::file_type::not_found)
-            return ErrorFrom("Cannot read " + PathText(target), std::errc::no_such_file_or_directory);
-        if (status.type() != fs::file_type::symlink) return std::nullopt;
-        if (hops == 40)
-            return ErrorFrom("Cannot follow the link " + PathText(RecordFilePath(dataFolder)),
-                             std::errc::too_many_symbolic_link_levels);
-        const fs::path pointsTo = fs::read_symlink(target, error);
-        if (error) return FileError{"Cannot follow the link " + PathText(target), SystemReason(error)};
-        target = pointsTo.is_absolute() ? pointsTo : FolderOf(target) / pointsTo;
-    }
+std::string LimitText() {
+    return std::to_string(kMaxRecordFileBytes >> 20) +
+           " MB, the most a record file may be (999 records take less than 1 MB)";
+}
+
+std::string TooLargeReason() { return "it is larger than " + LimitText() + ", so it is not read"; }
+
+// A file the program writes must stay one it reads.
+FileStatus RefuseGrowthPastLimit(std::size_t newSize, const std::string& step) {
+    if (newSize <= kMaxRecordFileBytes) return std::nullopt;
+    return FileError{step, "the record file would grow past " + LimitText()};
+}
+
+// Reads the open file to its end, up to the limit. Of a file past it nothing
+// is kept: the memory goes back at once.
+FileStatus ReadBounded(FileHandle handle, const std::string& step, std::string& bytes) {
+    const std::error_code error = ReadToEnd(handle, bytes, kMaxRecordFileBytes);
+    if (!error) return std::nullopt;
+    std::string().swap(bytes);
+    if (error == std::errc::file_too_large) return FileError{step, TooLargeReason()};
+    return ErrorFrom(step, error);
 }
 
 FileStatus ReadFileToRewrite(const fs::path& file, const std::string& step, FileFacts& facts, std::string& bytes) {
@@ -242,8 +244,7 @@ FileStatus ReadFileToRewrite(const fs::path& file, const std::string& step, File
     if (const std::error_code error = OpenFile(file, OpenFor::Reading, handle))
         return ErrorFrom("Cannot read " + PathText(file), error);
     FileStatus status = RefuseReadOnly(handle, file, step, facts);
-    if (!status)
-        if (const std::error_code error = ReadToEnd(handle, bytes)) status = ErrorFrom("Cannot read " + PathText(file), error);
+    if (!status) status = ReadBounded(handle, "Cannot read " + PathText(file), bytes);
     CloseFile(handle);
     return status;
 }
@@ -290,8 +291,10 @@ FileStatus ComposeRewrite(std::string_view bytes, const RecordLines& amended, st
     return std::nullopt;
 }
 
-// Removes a file that may be missing.
+// Removes a working file the program made, which may be missing; anything
+// else at its name stays (RefuseForeignWorkingFile).
 FileStatus RemoveIfThere(const fs::path& file, const FileOps& ops) {
+    if (FileStatus foreign = RefuseForeignWorkingFile(file)) return foreign;
     const std::error_code error = ops.Remove(file);
     if (error && !IsMissing(error)) return ErrorFrom("Cannot remove the old " + PathText(file), error);
     return std::nullopt;
@@ -343,6 +346,21 @@ fs::path BackupFilePath(const fs::path& dataFolder) { return dataFolder / kBacku
 
 fs::path PendingBackupFilePath(const fs::path& dataFolder) { return dataFolder / kPendingBackupFileName; }
 
+fs::path LockFilePath(const fs::path& dataFolder) { return dataFolder / kLockFileName; }
+
+FileStatus ReadRecordBytes(const fs::path& file, std::string& bytes) {
+    bytes.clear();
+    const std::string step = "Cannot read " + PathText(file);
+    if (FileStatus refused = RefuseNonFile(step, file)) return refused;
+    FileHandle handle = -1;
+    if (const std::error_code opened = OpenFile(file, OpenFor::Reading, handle)) return ErrorFrom(step, opened);
+    FileStatus status = ReadBounded(handle, step, bytes);
+    CloseFile(handle);
+    return status;
+}
+
+FileStatus RecordFileRefusal(const fs::path& dataFolder) { return FindWorkingFiles(dataFolder).refusal; }
+
 std::string FormatSerial(int serial) {
     std::string text = std::to_string(serial);
     if (text.size() < 3) text.insert(0, 3 - text.size(), '0');
@@ -392,7 +410,7 @@ FileStatus ReadRecordLines(const fs::path& dataFolder, std::vector<std::string>&
     recordLineTable.clear();
     lineNumbers.clear();
     std::string bytes;
-    if (FileStatus status = ReadWholeFile(RecordFilePath(dataFolder), bytes)) return status;
+    if (FileStatus status = ReadRecordBytes(RecordFilePath(dataFolder), bytes)) return status;
     recordLineTable = SplitRecordLines(bytes, lineNumbers);
     return std::nullopt;
 }
@@ -490,46 +508,68 @@ FileStatus EnsureDataFolder(const fs::path& dataFolder) {
 FileStatus ReadFirstLine(const fs::path& dataFolder, std::string& firstLine) {
     firstLine.clear();
     std::string bytes;
-    if (FileStatus status = ReadWholeFile(RecordFilePath(dataFolder), bytes)) return status;
+    if (FileStatus status = ReadRecordBytes(RecordFilePath(dataFolder), bytes)) return status;
     firstLine = bytes.substr(0, bytes.find_first_of("\r\n"));
     return std::nullopt;
 }
 
+namespace {
+
+// Opens the record file for a store and reads it under that very open, so
+// that the file as it is now decides whether the record may follow it.
+FileStatus OpenToAppend(const fs::path& file, const std::string& step, int serial, FileHandle& handle,
+                        std::string& old) {
+    if (const std::error_code error = OpenFile(file, OpenFor::Appending, handle)) return ErrorFrom(step, error);
+    FileFacts facts;
+    FileStatus status = RefuseReadOnly(handle, file, step, facts);
+    if (!status) status = ReadBounded(handle, step, old);
+    if (!status) status = CheckAppendableBy(SpannedLines(old), serial);
+    if (status) {
+        CloseFile(handle);
+        handle = -1;
+    }
+    return status;
+}
+
+// The bytes a store adds after the file's own.
+FileStatus ComposeAppend(const std::string& old, const RecordLines& record, std::string& bytes) {
+    bytes.clear();
+    // A file edited by hand may lack its last line end; without one the new
+    // website line would be glued to the last line of the file.
+    if (!old.empty() && old.back() != '\n' && old.back() != '\r') bytes += kLineEnd;
+    AppendLines(bytes, record);
+    return RefuseGrowthPastLimit(old.size() + bytes.size(), "Refused to store record " + FormatSerial(record.serial));
+}
+
+}  // namespace
+
 FileStatus AppendRecord(const fs::path& dataFolder, const RecordLines& record, const FileOps& ops) {
     if (FileStatus refused = CheckWritable(record)) return refused;
+    const WorkingFiles files = FindWorkingFiles(dataFolder);
+    if (files.refusal) return files.refusal;
     const fs::path file = RecordFilePath(dataFolder);
     const std::string step = "Cannot append record " + FormatSerial(record.serial) + " to " + PathText(file);
     if (FileStatus refused = RefuseNonFile(step, file)) return refused;
+    // The very file the refusal judged, whatever its links do meanwhile.
+    const fs::path& target = files.recordFile;
     FileHandle handle = -1;
-    if (const std::error_code error = OpenFile(file, OpenFor::Appending, handle)) return ErrorFrom(step, error);
-
-    // The file as it is now, read under the same open that writes, decides
-    // whether the record may follow it.
-    FileFacts facts;
     std::string old;
-    FileStatus status = RefuseReadOnly(handle, file, step, facts);
-    if (!status)
-        if (const std::error_code error = ReadToEnd(handle, old)) status = ErrorFrom(step, error);
-    if (!status) status = CheckAppendableBy(SpannedLines(old), record.serial);
+    if (FileStatus refused = OpenToAppend(target, step, record.serial, handle, old)) return refused;
+    std::string bytes;
+    FileStatus status = ComposeAppend(old, record, bytes);
     if (status) {
         CloseFile(handle);
         return status;
     }
 
     const std::uint64_t formerLength = old.size();
-    std::string bytes;
-    // A file edited by hand may lack its last line end; without one the new
-    // website line would be glued to the last line of the file.
-    if (!old.empty() && old.back() != '\n' && old.back() != '\r') bytes += kLineEnd;
-    AppendLines(bytes, record);
-
     status = WriteAll(ops, handle, bytes, step);
     if (!status)
         if (const std::error_code error = ops.Sync(handle)) status = ErrorFrom("Cannot flush " + PathText(file), error);
     if (status && !CutBack(ops, handle, formerLength)) SayRecordMayBeInFile(*status);
     if (const std::error_code error = CloseFile(handle); error && !status) {
         status = ErrorFrom("Cannot close " + PathText(file), error);
-        if (!CutBack(ops, file, formerLength)) SayRecordMayBeInFile(*status);
+        if (!CutBack(ops, target, formerLength)) SayRecordMayBeInFile(*status);
     }
     return status;
 }
@@ -551,42 +591,49 @@ bool NamesOrCopiesLiveFile(const fs::path& pending, const fs::path& recordFile) 
     if (fs::equivalent(pending, recordFile, error)) return true;
     std::string pendingBytes;
     std::string liveBytes;
-    if (ReadWholeFile(pending, pendingBytes) || ReadWholeFile(recordFile, liveBytes)) return false;
+    if (ReadRecordBytes(pending, pendingBytes) || ReadRecordBytes(recordFile, liveBytes)) return false;
     return std::string_view(liveBytes).starts_with(pendingBytes);
+}
+
+// FinishInterruptedAmendment on files already worked out.
+FileStatus FinishInterrupted(const WorkingFiles& files, const FileOps& ops) {
+    if (files.refusal) return files.refusal;
+    // Only a file the program made there tells of an amendment.
+    if (FileStatus foreign = RefuseForeignWorkingFile(files.temp)) return foreign;
+    if (FileStatus foreign = RefuseForeignWorkingFile(files.pendingBackup)) return foreign;
+    const bool tempLeft = IsThere(files.temp);
+    if (IsThere(files.pendingBackup)) {
+        // The new file stays until the backup-to-be is gone (both in an
+        // amendment and here), so a new file beside it means the rename
+        // over the record file never happened.
+        if (tempLeft || NamesOrCopiesLiveFile(files.pendingBackup, files.recordFile)) {
+            if (FileStatus status = RemoveIfThere(files.pendingBackup, ops)) return status;
+        } else if (const std::error_code error = ops.Rename(files.pendingBackup, files.backup)) {
+            return FileError{"The file before the last amendment is kept as " + PathText(files.pendingBackup) +
+                                 ", as it could not replace " + PathText(files.backup),
+                             SystemReason(error)};
+        }
+    }
+    if (tempLeft)
+        if (FileStatus status = RemoveIfThere(files.temp, ops)) return status;
+    return std::nullopt;
 }
 
 }  // namespace
 
 FileStatus FinishInterruptedAmendment(const fs::path& dataFolder, const FileOps& ops) {
-    const fs::path pending = PendingBackupFilePath(dataFolder);
-    fs::path recordFile;
-    if (ResolveRecordFile(dataFolder, recordFile)) recordFile = RecordFilePath(dataFolder);
-    const fs::path temp = FolderOf(recordFile) / kTempFileName;
-    const bool tempLeft = IsThere(temp);
-    if (IsThere(pending)) {
-        // The new file stays until the backup-to-be is gone (both in an
-        // amendment and here), so a QRDtemp.txt beside it means the rename
-        // over QRDB.txt never happened.
-        if (tempLeft || NamesOrCopiesLiveFile(pending, recordFile)) {
-            if (FileStatus status = RemoveIfThere(pending, ops)) return status;
-        } else if (const std::error_code error = ops.Rename(pending, BackupFilePath(dataFolder))) {
-            return FileError{"The file before the last amendment is kept as " + PathText(pending) +
-                                 ", as it could not replace " + PathText(BackupFilePath(dataFolder)),
-                             SystemReason(error)};
-        }
-    }
-    if (tempLeft)
-        if (FileStatus status = RemoveIfThere(temp, ops)) return status;
-    return std::nullopt;
+    return FinishInterrupted(FindWorkingFiles(dataFolder), ops);
 }
 
 RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& amended, const FileOps& ops) {
     const auto failed = [](const FileError& error) { return RewriteResult{RewriteResult::Outcome::Failed, error}; };
     if (FileStatus refused = CheckWritable(amended)) return failed(*refused);
-    fs::path recordFile;
-    if (FileStatus status = ResolveRecordFile(dataFolder, recordFile)) return failed(*status);
+    const WorkingFiles files = FindWorkingFiles(dataFolder);
+    if (files.refusal) return failed(*files.refusal);
+    if (files.unreachable) return failed(*files.unreachable);
+    const fs::path& recordFile = files.recordFile;
     // QRDtemp.bak must hold nothing of value before this amendment makes its own.
-    if (FileStatus status = FinishInterruptedAmendment(dataFolder, ops)) return failed(*status);
+    if (FileStatus status = FinishInterrupted(files, ops)) return failed(*status);
 
     const std::string serialText = FormatSerial(amended.serial);
     FileFacts old;
@@ -595,10 +642,11 @@ RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& a
     if (FileStatus status = ReadFileToRewrite(recordFile, amendStep, old, oldBytes)) return failed(*status);
     std::string newBytes;
     if (FileStatus refused = ComposeRewrite(oldBytes, amended, newBytes)) return failed(*refused);
+    if (FileStatus refused = RefuseGrowthPastLimit(newBytes.size(), "Refused to amend record " + serialText))
+        return failed(*refused);
 
-    // Beside the file it replaces, so the rename stays within one folder.
-    const fs::path temp = FolderOf(recordFile) / kTempFileName;
-    const fs::path pendingBackup = PendingBackupFilePath(dataFolder);
+    const fs::path& temp = files.temp;
+    const fs::path& pendingBackup = files.pendingBackup;
     // The backup-to-be goes before the new file: a QRDtemp.bak beside no
     // QRDtemp.txt is always a file before an amendment that took effect, so
     // it is kept while it cannot be removed (see FinishInterruptedAmendment).
@@ -609,7 +657,7 @@ RewriteResult RewriteRecordFile(const fs::path& dataFolder, const RecordLines& a
     // Owner-only whatever the old file allowed: the records are secrets, and
     // this is a file the program makes.
     if (FileStatus status = WriteNewFile(temp, newBytes, 0600, ops)) return failed(*status);
-    const fs::path backup = BackupFilePath(dataFolder);
+    const fs::path& backup = files.backup;
     if (FileStatus status = PrepareBackup(pendingBackup, backup, recordFile, old, oldBytes, ops))
         return failedAndCleared(*status);
     // The new file and the backup-to-be on the disk before any name changes.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ inline constexpr const char* kBackupFileName = "QRDB.bak";
 // another program holds QRDB.bak, it is sorted out by
 // FinishInterruptedAmendment.
 inline constexpr const char* kPendingBackupFileName = "QRDtemp.bak";
+// What keeps the data folder for one running program (FolderLock).
+inline constexpr const char* kLockFileName = "KVX.lock";
+// When QRDB.txt links to a file in another folder, the amended file is made
+// beside that file under its name and this ending ("records.txt.QRDtemp").
+inline constexpr const char* kForeignTempSuffix = ".QRDtemp";
 constexpr int kMaxSerial = 999;
 constexpr int kMaxWebsiteLength = 90;
 
@@ -28,6 +34,28 @@ std::filesystem::path RecordFilePath(const std::filesystem::path& dataFolder);
 std::filesystem::path TempFilePath(const std::filesystem::path& dataFolder);
 std::filesystem::path BackupFilePath(const std::filesystem::path& dataFolder);
 std::filesystem::path PendingBackupFilePath(const std::filesystem::path& dataFolder);
+std::filesystem::path LockFilePath(const std::filesystem::path& dataFolder);
+
+// No reader takes more of a record file than this. 999 records with the
+// longest fields the windows write take 0.87 MB (866,099 bytes), so the
+// limit leaves room for lines edited by hand, and a file that is far larger
+// (or grows while it is read) costs a bounded read and a refusal, never a
+// frozen window.
+constexpr std::uint64_t kMaxRecordFileBytes = std::uint64_t{16} << 20;
+
+// Reads a whole record file (or a copy of one), links followed; a file larger
+// than kMaxRecordFileBytes is refused, saying so, and is not read further.
+FileStatus ReadRecordBytes(const std::filesystem::path& file, std::string& bytes);
+
+// Why the data folder's record file must not be written, empty when it may
+// be: it is, or its links lead to or through, a file named as the program's
+// own files (QRDtemp.txt, QRDtemp.bak, QRDB.bak, KVX.lock or the amended
+// file's name beside it), in any folder and in either case, or it is one of
+// the data folder's own files under a second name. Removing or replacing
+// such a file, as starts and amendments do, would remove or replace the
+// records. Reading it is harmless. A record file that is missing, or whose
+// links lead nowhere, is no refusal: its readers say why.
+FileStatus RecordFileRefusal(const std::filesystem::path& dataFolder);
 
 // The four lines of one record as written: website, mix, login, password
 // lines, each the serial text, a blank and the content, without line ends.
@@ -125,8 +153,9 @@ FileStatus ReadFirstLine(const std::filesystem::path& dataFolder, std::string& f
 // Adds one record at the end of the record file in a single flushed write. On
 // any failure the file is cut back to its former length, so it never keeps a
 // partial record. Serials outside 1..999, malformed lines, a file the record
-// may not follow (CheckAppendable on the file as read under the same open) and
-// a read-only file are refused, and nothing is written.
+// may not follow (CheckAppendable on the file as read under the same open), a
+// read-only file and a record file that RecordFileRefusal refuses are
+// refused, and nothing is written.
 FileStatus AppendRecord(const std::filesystem::path& dataFolder, const RecordLines& record,
                         const FileOps& ops = RealFileOps());
 
@@ -151,8 +180,11 @@ struct RewriteResult {
 // is the live file under a second name or a copy of it, and otherwise is
 // the file before an amendment that did take effect and becomes QRDB.bak.
 // Nothing else is ever deleted: when QRDtemp.bak cannot become QRDB.bak it
-// stays, and the problem says where it is. Only for a run that holds the data
-// folder's lock; every amendment runs it first.
+// stays, and the problem says where it is. Only a plain file of this user's
+// at a working name is taken for one the program made; anything else there
+// stays, and the problem names it. A record file that RecordFileRefusal
+// refuses is refused here too, and nothing is touched. Only for a run that
+// holds the data folder's lock; every amendment runs it first.
 FileStatus FinishInterruptedAmendment(const std::filesystem::path& dataFolder, const FileOps& ops = RealFileOps());
 
 // Replaces the four lines of the one record that carries the amended serial,
@@ -168,11 +200,12 @@ FileStatus FinishInterruptedAmendment(const std::filesystem::path& dataFolder, c
 // take its name (another program holds QRDB.bak), it stays as QRDtemp.bak and
 // the amendment is done with a warning that says so. When QRDB.txt is a
 // symbolic link, the file it points to is rewritten in its own folder and
-// the link stays. The new file is owner-only (0600), whatever the old one's
-// rights were. Refused:
-// a read-only record file, a serial that no record carries, and a serial that
-// two records carry (the refusal names their lines, as a rewrite would have
-// to merge them).
+// the link stays; the new file is made beside that file (QRDtemp.txt in the
+// data folder, otherwise the file's own name and kForeignTempSuffix). The
+// new file is owner-only (0600), whatever the old one's rights were. Refused:
+// a record file that RecordFileRefusal refuses, a read-only record file, a
+// serial that no record carries, and a serial that two records carry (the
+// refusal names their lines, as a rewrite would have to merge them).
 RewriteResult RewriteRecordFile(const std::filesystem::path& dataFolder, const RecordLines& amended,
                                 const FileOps& ops = RealFileOps());
 

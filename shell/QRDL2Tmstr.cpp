@@ -324,7 +324,7 @@ void TFormQRDLmstr::FormActivate(bool sayWhy) {
 // when pressed while the file stays unreadable.
 bool TFormQRDLmstr::SetMenuStatesFromFile(bool sayWhy) {
     std::string bytes;
-    const FileStatus failed = ReadWholeFile(RecordFilePath(context_.dataFolder), bytes);
+    const FileStatus failed = ReadRecordBytes(RecordFilePath(context_.dataFolder), bytes);
     if (!failed || !menuStatesRead_) SetMenuStates(!failed && bytes.find_first_not_of("\r\n") != std::string::npos);
     menuStatesRead_ = menuStatesRead_ || !failed;
     if (failed && sayWhy) context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));

@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
             messages.ShowMessage(nullptr, box.text);
     }
     if (!box.goesOn) return 1;
-    // Without the lock two copies could write at once: this one only reads.
-    if (instanceLock.state == kvx::DataFolderLock::State::Unavailable) context.writingRefused = instanceLock.reason;
+    // Without the lock two copies could write at once, and a refused record
+    // file must not be written: then this one only reads.
+    context.writingRefused = instanceLock.WritingRefused();
 
     // Remote support may need to see the windows that show secrets.
     if (QApplication::arguments().contains(QStringLiteral("--allow-screen-capture"))) {

@@ -93,6 +93,7 @@ private slots:
     void escapeKeepsTheWindowAndWhatWasTyped();
     void controlsAndCaptions();
     void heldBackupIsSaidWithWhereTheFileIsKept();
+    void heldBackupAndRecordFileAreSaidInOneBox();
     void unreadableFileClosesTheWindow_data();
     void unreadableFileClosesTheWindow();
     void heldKeyActsOnce_data();
@@ -262,30 +263,44 @@ void TestAmendWindow::threeAmendmentsUnderTheFirstNumkey() {
 
 // A refused amendment leaves the file as it was, says why in the status line,
 // and offers CONFIRM again; once the cause is gone, CONFIRM amends.
+// The one box says first that the record was not amended, then which file
+// step failed and why: the step may name a file other than the record file.
 void TestAmendWindow::failedRewriteLeavesTheFileAsItWas_data() {
     QTest::addColumn<int>("step");  // -1: the record file is read-only
     QTest::addColumn<int>("error");
-    QTest::newRow("write") << int(FailingOps::Step::Write) << ENOSPC;
-    QTest::newRow("flush") << int(FailingOps::Step::Sync) << EIO;
-    QTest::newRow("rename") << int(FailingOps::Step::Rename) << EXDEV;
-    QTest::newRow("read-only record file") << -1 << EACCES;
+    QTest::addColumn<bool>("backupWaiting");  // an earlier amendment's file before it waits as QRDtemp.bak
+    QTest::addColumn<QString>("named");       // the file the box names
+    QTest::newRow("write") << int(FailingOps::Step::Write) << ENOSPC << false << kTempFileName;
+    QTest::newRow("flush") << int(FailingOps::Step::Sync) << EIO << false << kTempFileName;
+    QTest::newRow("rename") << int(FailingOps::Step::Rename) << EXDEV << false << kRecordFileName;
+    QTest::newRow("read-only record file") << -1 << EACCES << false << kRecordFileName;
+    // As when another program holds QRDB.bak (and QRDB.txt) on Windows.
+    QTest::newRow("the waiting file before an earlier amendment cannot take its name")
+        << int(FailingOps::Step::Rename) << EXDEV << true << kPendingBackupFileName;
 }
 
 void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
     QFETCH(int, step);
     QFETCH(int, error);
+    QFETCH(bool, backupWaiting);
+    QFETCH(QString, named);
     const FailingOps failing(static_cast<FailingOps::Step>(std::max(step, 0)));
     AmendFixture f;
     if (step >= 0) f.shell.context.fileOps = &failing;
     QVERIFY(f.Open(4));
     if (step < 0) fs::permissions(RecordFilePath(f.folder()), fs::perms::owner_read);
+    if (backupWaiting) WriteBytes(PendingBackupFilePath(f.folder()), "the file before an earlier amendment\r\n");
     const std::string before = f.FileBytes();
     f.ConfirmNumkey();
     f.LookUp("2");
     f.Amend("x", "y", "z");
     const QString reason = step < 0 ? QString::fromStdString(AccessDeniedText()) : QString::fromLocal8Bit(std::strerror(error));
     QCOMPARE(f.shell.messages.errors.size(), 1);
-    QVERIFY2(f.shell.messages.errors[0].contains(reason), qPrintable(f.shell.messages.errors[0]));
+    const QString box = f.shell.messages.errors[0];
+    const fs::path namedFile = f.folder() / named.toStdU16String();
+    const QString path = QDir::toNativeSeparators(QString::fromStdU16String(namedFile.u16string()));
+    QVERIFY2(box.startsWith("Record 002 was not amended.\n") && box.contains(reason) && box.contains(path),
+             qPrintable(box));
     QCOMPARE(f.FileBytes(), before);
     QVERIFY(!fs::exists(TempFilePath(f.folder())));
     QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());
@@ -300,6 +315,8 @@ void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
     QCOMPARE(f.shell.messages.errors.size(), 1);
     QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
     QCOMPARE(DecipherStored(f.Lines(), 2).login, std::string("y"));
+    QCOMPARE(ReadBytes(BackupFilePath(f.folder())), before);
+    QVERIFY(!fs::exists(PendingBackupFilePath(f.folder())));
 }
 
 // Another program changed the file while the window was open: the refusal
@@ -601,6 +618,46 @@ void TestAmendWindow::heldBackupIsSaidWithWhereTheFileIsKept() {
     QVERIFY2(f.shell.messages.messages[0].contains("kept as " + keptText), qPrintable(f.shell.messages.messages[0]));
     QCOMPARE(ReadBytes(kept), before);
     QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+}
+
+// Another program holds QRDB.bak, then QRDB.txt as well (Windows): the first
+// amendment is made and says where the file before it waits; the next is
+// not, and its one box says so first, then which file could not take its
+// place and why.
+void TestAmendWindow::heldBackupAndRecordFileAreSaidInOneBox() {
+    if (!FilesCanBeHeldOpen()) QSKIP("no program can hold a file against others on this system");
+    AmendFixture f;
+    QVERIFY(f.Open(4));
+    f.ConfirmNumkey();
+    f.LookUp("1");
+    f.Amend("first.example", "first", "pw1");
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    const FileHeldOpen backupHeld(BackupFilePath(f.folder()));
+    QVERIFY(backupHeld.Held());
+    QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+    f.LookUp("2");
+    f.Amend("second.example", "second", "pw2");
+    QCOMPARE(f.Verification(), QString("VERIFICATION OK"));
+    QCOMPARE(f.shell.messages.messages.size(), 1);
+    const std::string amended = f.FileBytes();
+    QString box;
+    {
+        const FileHeldOpen recordHeld(RecordFilePath(f.folder()));
+        QVERIFY(recordHeld.Held());
+        QTest::mouseClick(f.Button("ButtonNEXT"), Qt::LeftButton);
+        f.LookUp("4");
+        f.Amend("fourth.example", "fourth", "pw4");
+        QCOMPARE(f.shell.messages.errors.size(), 1);
+        box = f.shell.messages.errors[0];
+    }
+    const fs::path kept = PendingBackupFilePath(f.folder());
+    const QString keptText = QDir::toNativeSeparators(QString::fromStdU16String(kept.u16string()));
+    QVERIFY2(box.startsWith("Record 004 was not amended.\n") && box.contains(keptText) &&
+                 box.contains(QString::fromStdString(HeldFileText())),
+             qPrintable(box));
+    QVERIFY2(f.Status().startsWith("Record 004 was not amended: "), qPrintable(f.Status()));
+    QCOMPARE(f.shell.messages.messages.size(), 1);
+    QCOMPARE(f.FileBytes(), amended);
 }
 
 void TestAmendWindow::unreadableFileClosesTheWindow_data() { AddUnreadableRecordFileShapes(); }

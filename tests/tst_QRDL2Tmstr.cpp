@@ -16,6 +16,7 @@
 #include "QRDL2Tmstr.h"
 #include "RecordFile.h"
 #include "FileChecks.h"
+#include "Records.h"
 #include "Seams.h"
 #include "SystemChecks.h"
 #include "Widgets.h"
@@ -79,6 +80,10 @@ private slots:
     void dataFolderInTheWayGivesOneBox_data();
     void dataFolderInTheWayGivesOneBox();
     void startFinishesAnAmendmentLeftByACrash();
+    void startWithARefusedRecordFileOnlyReads_data();
+    void startWithARefusedRecordFileOnlyReads();
+    void recordFilePastTheLimitIsNamedInABox_data();
+    void recordFilePastTheLimitIsNamedInABox();
     void endEndsTheProgram();
     void secondInstanceIsRefused();
     void lockThatCannotBeMadeSaysWhy();
@@ -410,6 +415,89 @@ void TestMainWindow::startFinishesAnAmendmentLeftByACrash() {
     QVERIFY2(box.text.contains("kept as " + keptAs) && box.text.contains("tries again at the next start"),
              qPrintable(box.text));
     QVERIFY(fs::exists(PendingBackupFilePath(folder)));
+}
+
+// A record file that links to one of the program's own names: the start
+// removes, renames and finishes nothing, says which link and why in one box,
+// and goes on only reading, so the records can still be looked at.
+void TestMainWindow::startWithARefusedRecordFileOnlyReads_data() {
+    QTest::addColumn<QString>("named");  // the link's target, under the temporary folder; share/KVX is the data folder
+    QTest::newRow("QRDtemp.txt in the data folder") << "share/KVX/QRDtemp.txt";
+    QTest::newRow("QRDtemp.txt in another folder") << "synced/QRDtemp.txt";
+    QTest::newRow("QRDtemp.bak in the data folder") << "share/KVX/QRDtemp.bak";
+    QTest::newRow("QRDB.bak in the data folder") << "share/KVX/QRDB.bak";
+}
+
+void TestMainWindow::startWithARefusedRecordFileOnlyReads() {
+    QFETCH(QString, named);
+    if (!testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
+    MainWindowFixture fixture;
+    const fs::path folder = fixture.folder();
+    const fs::path root = folder.parent_path().parent_path();
+    fs::create_directories(folder);
+    fs::create_directories(root / "synced");
+    const fs::path target = root / named.toStdU16String();
+    RandomSource random;
+    const std::string records = OneRecord(1, random);
+    WriteBytes(target, records);
+    fs::create_symlink(target, RecordFilePath(folder));
+
+    DataFolderLock lock = LockDataFolder(folder);
+    QVERIFY(lock.state == DataFolderLock::State::RecordFileRefused);
+    QVERIFY(lock.lock);  // a second copy is kept away all the same
+    const StartUpBox box = StartUpBoxFor(lock);
+    QVERIFY(box.isError);
+    QVERIFY(box.goesOn);
+    const auto native = [](const fs::path& path) {
+        return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
+    };
+    const QString says = native(RecordFilePath(folder)) + " cannot be written: it is a link to " + native(target);
+    QVERIFY2(box.text.contains(says), qPrintable(box.text));
+    QVERIFY2(box.text.contains("\nRecords can be looked at with CHECK; INPUT and AMEND stay off"),
+             qPrintable(box.text));
+    QCOMPARE(testing::ReadBytes(target), records);
+    QVERIFY(fs::is_symlink(RecordFilePath(folder)));
+
+    fixture.shell.context.writingRefused = lock.WritingRefused();
+    fixture.Open();
+    QVERIFY(!fixture.Button("ButtonINPUT")->isEnabled());
+    QVERIFY(!fixture.Button("ButtonAMEND")->isEnabled());
+    QVERIFY(fixture.Button("ButtonCHECK")->isEnabled());
+    QTest::mouseClick(fixture.Button("ButtonCHECK"), Qt::LeftButton);
+    QVERIFY(fixture.Child<QWidget>("Panel2")->isVisible());
+    QVERIFY2(fixture.shell.messages.errors.isEmpty(), qPrintable(fixture.shell.messages.errors.join('|')));
+    QCOMPARE(testing::ReadBytes(target), records);
+}
+
+// A record file past the limit, found at the start or grown past it later:
+// a box says so, and nothing waits on reading it.
+void TestMainWindow::recordFilePastTheLimitIsNamedInABox_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("at the start") << true;
+    QTest::newRow("grown past it, at CHECK") << false;
+}
+
+void TestMainWindow::recordFilePastTheLimitIsNamedInABox() {
+    QFETCH(bool, atStart);
+    MainWindowFixture fixture;
+    fs::create_directories(fixture.folder());
+    const fs::path file = RecordFilePath(fixture.folder());
+    RandomSource random;
+    WriteBytes(file, OneRecord(1, random));
+    const auto growPastTheLimit = [&] { fs::resize_file(file, kMaxRecordFileBytes + 1); };  // a run of NUL bytes
+    if (atStart) growPastTheLimit();
+    fixture.Open();
+    if (!atStart) {
+        QVERIFY(fixture.shell.messages.errors.isEmpty());
+        growPastTheLimit();
+        QTest::mouseClick(fixture.Button("ButtonCHECK"), Qt::LeftButton);
+    }
+    QCOMPARE(fixture.shell.messages.errors.size(), 1);
+    const QString path = QDir::toNativeSeparators(QString::fromStdU16String(file.u16string()));
+    QVERIFY2(fixture.shell.messages.errors[0].contains("Cannot read " + path + ": it is larger than 16 MB"),
+             qPrintable(fixture.shell.messages.errors[0]));
+    QCOMPARE(fixture.Button("ButtonCHECK")->isEnabled(), !atStart);
+    QCOMPARE(fs::file_size(file), std::uintmax_t(kMaxRecordFileBytes + 1));
 }
 
 void TestMainWindow::endEndsTheProgram() {

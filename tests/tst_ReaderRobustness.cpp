@@ -285,7 +285,7 @@ void TestReaderRobustness::initTestCase() {
         QVERIFY2(!appended, appended ? appended->Describe().c_str() : "");
         originals_.push_back({serial, numkey, login, password});
     }
-    const kvx::FileStatus read = kvx::ReadWholeFile(kvx::RecordFilePath(folder), realFile_);
+    const kvx::FileStatus read = kvx::ReadRecordBytes(kvx::RecordFilePath(folder), realFile_);
     QVERIFY2(!read, read ? read->Describe().c_str() : "");
     realLines_ = kvx::SplitRecordLines(realFile_);
 }
@@ -612,7 +612,7 @@ void TestReaderRobustness::rewriteTouchesOnlyItsRecord() {
         }
         const kvx::RewriteResult result = kvx::RewriteRecordFile(folder, record);
         Bytes after;
-        QVERIFY(!kvx::ReadWholeFile(file, after));
+        QVERIFY(!kvx::ReadRecordBytes(file, after));
         if (!once) {
             QVERIFY(result.outcome == kvx::RewriteResult::Outcome::Failed);
             QCOMPARE(after, before);

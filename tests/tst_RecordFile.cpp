@@ -191,6 +191,15 @@ private slots:
     void backupThatCannotBeKeptStopsTheRewrite();
     void linkedRecordFileStaysALink_data();
     void linkedRecordFileStaysALink();
+    void recordFileSharingAWorkingFileIsRefused_data();
+    void recordFileSharingAWorkingFileIsRefused();
+    void onlyTheProgramsOwnFilesGoBesideALinkedRecordFile();
+    void onlyAFileOfYoursIsTakenForAWorkingFile_data();
+    void onlyAFileOfYoursIsTakenForAWorkingFile();
+    void recordFilePastTheLimitIsRefused_data();
+    void recordFilePastTheLimitIsRefused();
+    void fileThatReadsOnPastItsSizeIsReadOnlyToTheLimit();
+    void fullFileOfTheLongestFieldsIsFarBelowTheLimit();
     void readOnlyRecordFileIsRefused_data();
     void readOnlyRecordFileIsRefused();
     void folderFlushFailureAfterRenameIsAWarning();
@@ -211,6 +220,7 @@ private slots:
     void folderWithNonAsciiLettersWorks();
     void folderLock_data();
     void folderLock();
+    void lockFileThisUserCannotOpenNamesItsOwner();
     void lockOnAReadOnlyMountSaysSo();
 
     void fixtureFileStillDeciphers();
@@ -707,20 +717,32 @@ void TestRecordFile::heldBackupIsKeptUntilItCanTakeItsPlace() {
 // name. Step 0 of the clean-up: it was not stopped.
 void TestRecordFile::startFinishesAStoppedAmendment_data() {
     QTest::addColumn<int>("mode");  // of the record file: owner-only is kept by a link, else by a copy
-    QTest::newRow("backup by link") << 0600;
-    QTest::newRow("backup by copy") << 0644;
+    QTest::addColumn<bool>("linked");  // QRDB.txt is a link to records.txt in another folder
+    QTest::newRow("backup by link") << 0600 << false;
+    QTest::newRow("backup by copy") << 0644 << false;
+    QTest::newRow("record file linked into another folder") << 0600 << true;
 }
 
 void TestRecordFile::startFinishesAStoppedAmendment() {
     if (!kvx::testing::CanRunInChild()) QSKIP("no child process to stop on this system");
     QFETCH(int, mode);
+    QFETCH(bool, linked);
+    if (linked && !kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
     const fs::path file = RecordFilePath(folder());
     const fs::path backup = BackupFilePath(folder());
+    const fs::path synced = fs::path(dir_->path().toStdU16String()) / "synced";
+    const fs::path newFileThere = synced / (std::string("records.txt") + kForeignTempSuffix);
     int step = 1;
     for (bool stopped = true; stopped; ++step) {
         for (int cleanUpStep = 0;; ++cleanUpStep) {
             fs::remove_all(folder());
+            fs::remove_all(synced);
             MakeFile(4);
+            if (linked) {
+                fs::create_directories(synced);
+                fs::rename(file, synced / "records.txt");
+                fs::create_symlink(synced / "records.txt", file);
+            }
             const std::string older = ReadBytes(file);
             QVERIFY(!RewriteRecordFile(folder(), MakeRecord(3, "earlier", "l", "p", 9, random_)).problem);
             fs::permissions(file, fs::perms(mode));
@@ -742,8 +764,10 @@ void TestRecordFile::startFinishesAStoppedAmendment() {
             QVERIFY2(now == old || now == CopyByPrefix(old, record), where);
             QVERIFY2(ReadBytes(backup) == (now == old ? older : old), where);
             QVERIFY2(!fs::exists(TempFilePath(folder())), where);
+            QVERIFY2(!fs::exists(newFileThere), where);
             QVERIFY2(!fs::exists(PendingBackupFilePath(folder())), where);
             QVERIFY2(!fs::equivalent(file, backup), where);
+            QVERIFY2(fs::is_symlink(file) == linked, where);
             if (!stopped || (cleanUpStep > 0 && !cleanUpStopped)) break;
         }
     }
@@ -1173,6 +1197,251 @@ void TestRecordFile::linkedRecordFileStaysALink() {
     QVERIFY(!fs::exists(TempFilePath(folder())));
 }
 
+// A record file that is, or leads through, a name the program keeps for its
+// own files (in any folder, in either case), or that is one of the data
+// folder's own files under a second name: a start, a store and an amendment
+// touch nothing and say which link and why. Reading it harms nothing.
+void TestRecordFile::recordFileSharingAWorkingFileIsRefused_data() {
+    QTest::addColumn<QString>("how");    // "link", "hard link", or "chain": a link to a link to synced/records.txt
+    QTest::addColumn<QString>("named");  // the name shared, under the temporary folder; KVX is the data folder
+    QTest::newRow("link to QRDtemp.txt in the data folder") << "link" << "KVX/QRDtemp.txt";
+    QTest::newRow("link to QRDtemp.txt in another folder") << "link" << "synced/QRDtemp.txt";
+    QTest::newRow("link to QRDtemp.bak") << "link" << "KVX/QRDtemp.bak";
+    QTest::newRow("link to QRDB.bak, as a restore by link") << "link" << "KVX/QRDB.bak";
+    QTest::newRow("link to KVX.lock") << "link" << "KVX/KVX.lock";
+    QTest::newRow("link to a QRDB.bak in another folder") << "link" << "synced/QRDB.bak";
+    QTest::newRow("link to qrdtemp.txt, the name in other letters") << "link" << "synced/qrdtemp.txt";
+    QTest::newRow("link through a link named QRDtemp.txt") << "chain" << "KVX/QRDtemp.txt";
+    QTest::newRow("link through a link named as an amendment's new file there")
+        << "chain" << "synced/records.txt.QRDtemp";
+    QTest::newRow("second name of QRDB.bak") << "hard link" << "KVX/QRDB.bak";
+    QTest::newRow("second name of KVX.lock") << "hard link" << "KVX/KVX.lock";
+}
+
+void TestRecordFile::recordFileSharingAWorkingFileIsRefused() {
+    QFETCH(QString, how);
+    QFETCH(QString, named);
+    if (how != "hard link" && !kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
+    const fs::path root = fs::path(dir_->path().toStdU16String());
+    QVERIFY(!CreateDataFolder(folder()));
+    fs::create_directories(root / "synced");
+    const fs::path shared = root / named.toStdU16String();
+    const fs::path records = how == "chain" ? root / "synced" / "records.txt" : shared;
+    const std::string bytes = ToStd(Rec(1, "a") + Rec(2, "b"));
+    WriteBytes(records, bytes);
+    const fs::path link = RecordFilePath(folder());
+    if (how == "hard link")
+        fs::create_hard_link(shared, link);
+    else
+        fs::create_symlink(shared, link);
+    if (how == "chain") fs::create_symlink(records, shared);
+
+    const auto refusal = [&](const std::string& text) {
+        return Contains(text, NativeText(link) + " cannot be written") && Contains(text, NativeText(shared));
+    };
+    const FileStatus atStart = FinishInterruptedAmendment(folder());
+    QVERIFY(atStart);
+    QVERIFY2(refusal(atStart->Describe()), atStart->Describe().c_str());
+    const FileStatus stored = AppendRecord(folder(), NewRecord(3));
+    QVERIFY(stored);
+    QVERIFY2(refusal(stored->Describe()), stored->Describe().c_str());
+    const RewriteResult amended = RewriteRecordFile(folder(), NewRecord(1));
+    QCOMPARE(OutcomeName(amended.outcome), "failed");
+    QVERIFY2(refusal(Problem(amended)), Problem(amended).c_str());
+
+    QCOMPARE(ReadBytes(records), bytes);
+    QCOMPARE(fs::is_symlink(shared), how == "chain");
+    QCOMPARE(fs::is_symlink(link), how != "hard link");
+    std::vector<std::string> table;
+    QVERIFY(!ReadRecordLines(folder(), table));
+    QCOMPARE(table.size(), std::size_t(8));
+}
+
+// The README invites a link into a synced folder: a start, a store and an
+// amendment there remove only what the program made, under a name of its
+// own, and leave anyone else's QRDtemp.txt there as it is.
+void TestRecordFile::onlyTheProgramsOwnFilesGoBesideALinkedRecordFile() {
+    if (!kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
+    const fs::path synced = fs::path(dir_->path().toStdU16String()) / "synced";
+    const fs::path target = synced / "records.txt";
+    const fs::path othersFile = synced / kTempFileName;
+    const fs::path newFileThere = synced / (std::string("records.txt") + kForeignTempSuffix);
+    QVERIFY(!CreateDataFolder(folder()));
+    fs::create_directories(synced);
+    WriteBytes(target, ToStd(Rec(1, "a")));
+    fs::create_symlink(target, RecordFilePath(folder()));
+    const std::string others = "another program's file\r\n";
+    WriteBytes(othersFile, others);
+    WriteBytes(newFileThere, "left by an amendment that was stopped\r\n");
+
+    QVERIFY(!FinishInterruptedAmendment(folder()));
+    QCOMPARE(ReadBytes(othersFile), others);
+    QVERIFY(!fs::exists(newFileThere));
+    QVERIFY(!AppendRecord(folder(), NewRecord(2)));
+    const RewriteResult result = RewriteRecordFile(folder(), NewRecord(1));
+    QVERIFY2(result.outcome == RewriteResult::Outcome::Done, Problem(result).c_str());
+    QCOMPARE(ReadBytes(target), ToStd(NewBytes(1) + NewBytes(2)));
+    QCOMPARE(ReadBytes(othersFile), others);
+    QVERIFY(!fs::exists(newFileThere));
+    QVERIFY(!fs::exists(TempFilePath(folder())));
+}
+
+// Only a plain file of this user's at a working name is taken for one the
+// program made: anything else there is named, and neither removed nor taken
+// as the file before an amendment, at the start or at an amendment. Once it
+// is moved away, amending works as ever.
+void TestRecordFile::onlyAFileOfYoursIsTakenForAWorkingFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("words");
+    for (const char* name : {kPendingBackupFileName, kTempFileName}) {
+        QTest::addRow("a folder named %s", name) << name << "folder" << "it is a folder, not a file Korvane Riruz made";
+        QTest::addRow("a link named %s to a file elsewhere", name)
+            << name << "link" << "it is a link to a file, not a file";
+        QTest::addRow("a FIFO named %s", name) << name << "fifo" << "it is a FIFO (a named pipe), not a file";
+        QTest::addRow("another user's file named %s", name)
+            << name << "foreign" << "it belongs to another user (nobody)";
+    }
+}
+
+void TestRecordFile::onlyAFileOfYoursIsTakenForAWorkingFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, shape);
+    QFETCH(QString, words);
+    MakeFile(3);
+    QVERIFY(!RewriteRecordFile(folder(), MakeRecord(1, "earlier", "l", "p", 9, random_)).problem);
+    const std::string before = ReadBytes(RecordFilePath(folder()));
+    const std::string older = ReadBytes(BackupFilePath(folder()));
+    const fs::path inTheWay = folder() / name.toStdU16String();
+    const fs::path elsewhere = fs::path(dir_->path().toStdU16String()) / "elsewhere.txt";
+    const std::string elsewhereBytes = "a file of the user's elsewhere\r\n";
+    if (shape == "folder") fs::create_directory(inTheWay);
+    if (shape == "link") {
+        if (!kvx::testing::HasSymbolicLinks()) QSKIP("no symbolic links here");
+        WriteBytes(elsewhere, elsewhereBytes);
+        fs::create_symlink(elsewhere, inTheWay);
+    }
+    if (shape == "fifo" && !kvx::testing::MakeFifo(inTheWay)) QSKIP("no FIFOs on this system");
+    if (shape == "foreign") {
+        WriteBytes(inTheWay, "");
+        if (!kvx::testing::GiveToAnotherUser(inTheWay)) QSKIP("no file of another user can be made here");
+    }
+    const fs::file_type type = fs::symlink_status(inTheWay).type();
+    const auto named = [&](const std::string& text) {
+        return Contains(text, NativeText(inTheWay)) && Contains(text, words);
+    };
+
+    const FileStatus atStart = FinishInterruptedAmendment(folder());
+    QVERIFY(atStart);
+    QVERIFY2(named(atStart->Describe()), atStart->Describe().c_str());
+    const RewriteResult amended = RewriteRecordFile(folder(), MakeRecord(2, "s", "l", "p", 9, random_));
+    QCOMPARE(OutcomeName(amended.outcome), "failed");
+    QVERIFY2(named(Problem(amended)), Problem(amended).c_str());
+    QCOMPARE(fs::symlink_status(inTheWay).type(), type);
+    QCOMPARE(ReadBytes(RecordFilePath(folder())), before);
+    QCOMPARE(ReadBytes(BackupFilePath(folder())), older);
+    if (shape == "link") QCOMPARE(ReadBytes(elsewhere), elsewhereBytes);
+
+    fs::remove(inTheWay);
+    CheckLaterRunsAreSound();
+}
+
+// A record file larger than the format allows is refused by every reader and
+// writer, saying so, and is never read past the limit; one at the limit is
+// read and amended, and no store makes it larger.
+void TestRecordFile::recordFilePastTheLimitIsRefused_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("at the limit") << qint64(kMaxRecordFileBytes) << true;
+    QTest::newRow("one byte past the limit") << qint64(kMaxRecordFileBytes) + 1 << false;
+    QTest::newRow("200 MB") << (qint64(200) << 20) << false;
+}
+
+void TestRecordFile::recordFilePastTheLimitIsRefused() {
+    QFETCH(qint64, size);
+    QFETCH(bool, readable);
+    QVERIFY(!CreateDataFolder(folder()));
+    const fs::path file = RecordFilePath(folder());
+    // Record 001's website is a run of NUL bytes (a sparse stretch of the
+    // file) that takes the file to its size; record 002 follows.
+    const QByteArray first = Rec(1, "a");
+    const QByteArray rest = first.mid(4) + Rec(2, "b");
+    WriteBytes(file, "001 ");
+    fs::resize_file(file, std::uintmax_t(size) - std::uintmax_t(rest.size()));
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out.write(rest.constData(), rest.size());
+    }
+    QCOMPARE(fs::file_size(file), std::uintmax_t(size));
+    const auto saysTooLarge = [&](const std::string& text) {
+        return Contains(text, NativeText(file)) && Contains(text, "larger than 16 MB");
+    };
+
+    std::vector<std::string> table;
+    const FileStatus read = ReadRecordLines(folder(), table);
+    std::string firstLine;
+    const FileStatus firstRead = ReadFirstLine(folder(), firstLine);
+    QCOMPARE(!read, readable);
+    QCOMPARE(!firstRead, readable);
+    if (readable) {
+        QCOMPARE(GroupRecords(table).size(), std::size_t(2));
+    } else {
+        QVERIFY2(saysTooLarge(read->Describe()), read->Describe().c_str());
+        QVERIFY2(saysTooLarge(firstRead->Describe()), firstRead->Describe().c_str());
+        QVERIFY(table.empty());
+    }
+    const FileStatus stored = AppendRecord(folder(), NewRecord(3));
+    QVERIFY(stored);
+    QVERIFY2(Contains(stored->Describe(), "16 MB"), stored->Describe().c_str());
+    QCOMPARE(fs::file_size(file), std::uintmax_t(size));
+    const RewriteResult amended = RewriteRecordFile(folder(), NewRecord(2));
+    QCOMPARE(amended.Amended(), readable);
+    if (!readable) {
+        QVERIFY2(saysTooLarge(Problem(amended)), Problem(amended).c_str());
+        QCOMPARE(fs::file_size(file), std::uintmax_t(size));
+        QVERIFY(!fs::exists(TempFilePath(folder())));
+    }
+}
+
+// A file whose size says nothing of what it yields stands for one that
+// grows while it is read: here the test's own page map, which claims no
+// size at all and reads on over the whole address space. The read stops at
+// the limit and says so.
+void TestRecordFile::fileThatReadsOnPastItsSizeIsReadOnlyToTheLimit() {
+    const fs::path endless = "/proc/self/pagemap";
+    if (!kvx::testing::HasSymbolicLinks() || !fs::exists(endless)) QSKIP("no file that reads on past its size here");
+    QVERIFY(!CreateDataFolder(folder()));
+    fs::create_symlink(endless, RecordFilePath(folder()));
+    std::vector<std::string> table;
+    const FileStatus read = ReadRecordLines(folder(), table);
+    QVERIFY(read);
+    QVERIFY2(Contains(read->Describe(), "larger than 16 MB"), read->Describe().c_str());
+    QVERIFY(table.empty());
+}
+
+// The largest file the windows can write, 999 records with the longest
+// fields, takes less than a megabyte, as the refusal above says: the limit
+// leaves room to spare, and such a file is read and amended as any other.
+void TestRecordFile::fullFileOfTheLongestFieldsIsFarBelowTheLimit() {
+    QVERIFY(!CreateDataFolder(folder()));
+    const std::string website(kMaxWebsiteLength, 'w');
+    const std::string login(kMaxLoginLength, 'l');
+    const std::string password(kMaxPasswordLength, 'p');
+    std::string bytes;
+    for (int serial = 1; serial <= kMaxSerial; ++serial)
+        for (const std::string& line : MakeRecord(serial, website, login, password, 200, random_).lines)
+            bytes += line + "\r\n";
+    WriteBytes(RecordFilePath(folder()), bytes);
+    qInfo("999 records of the longest fields take %zu bytes", bytes.size());
+    QVERIFY2(bytes.size() < std::size_t(1) << 20, std::to_string(bytes.size()).c_str());
+    std::vector<std::string> table;
+    QVERIFY(!ReadRecordLines(folder(), table));
+    QCOMPARE(table.size(), std::size_t(4 * kMaxSerial));
+    const RewriteResult amended =
+        RewriteRecordFile(folder(), MakeRecord(kMaxSerial, website, login, password, 1, random_));
+    QVERIFY2(amended.outcome == RewriteResult::Outcome::Done, Problem(amended).c_str());
+}
+
 // A record file the user may not write is refused as it is, by appending and
 // amending alike. The superuser may write any file, so the mode bits count
 // too: a file nobody may write stays unwritten.
@@ -1433,7 +1702,7 @@ void TestRecordFile::folderLock_data() {
     QTest::newRow("FIFO named KVX.lock") << "fifo" << failed << "it is a FIFO (a named pipe), not a file";
     QTest::newRow("symbolic link to a file elsewhere") << "link to a file" << failed << "it is a symbolic link";
     QTest::newRow("symbolic link that leads nowhere") << "dangling link" << failed << "it is a symbolic link";
-    QTest::newRow("another user's file") << "foreign file" << failed << "it belongs to another user";
+    QTest::newRow("another user's file") << "foreign file" << failed << "it belongs to another user (nobody)";
     QTest::newRow("second name of a file elsewhere") << "hard link" << held << "";
 }
 
@@ -1504,6 +1773,27 @@ void TestRecordFile::folderLock() {
         FolderLock second;
         QCOMPARE(int(second.Take(lockFile, problem)), int(FolderLock::Outcome::HeldElsewhere));
     }
+}
+
+// A lock file of another user's that this user may not even open: the box
+// says whose it is, not only that access was denied.
+void TestRecordFile::lockFileThisUserCannotOpenNamesItsOwner() {
+    QVERIFY(!EnsureDataFolder(folder()));
+    const fs::path lockFile = folder() / kLockFileName;
+    WriteBytes(lockFile, "");
+    fs::permissions(lockFile, fs::perms(0600));
+    // The other user may pass through the folders to the lock file.
+    for (const fs::path& way : {fs::path(dir_->path().toStdU16String()), folder()})
+        fs::permissions(way, fs::perms(0711));
+    const int code = kvx::testing::RunAsAnotherUser([&] {
+        FolderLock lock;
+        FileStatus problem;
+        if (lock.Take(lockFile, problem) != FolderLock::Outcome::Failed) return 1;
+        std::fprintf(stderr, "%s\n", problem->Describe().c_str());
+        return Contains(problem->Describe(), "KVX.lock cannot be used: it belongs to another user (root)") ? 0 : 2;
+    });
+    if (code == -1) QSKIP("no run as another user here (it needs the superuser)");
+    QCOMPARE(code, 0);
 }
 
 void TestRecordFile::lockOnAReadOnlyMountSaysSo() {

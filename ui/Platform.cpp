@@ -232,10 +232,17 @@ DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder, const Fil
     // every other problem is named as what it is.
     auto lock = std::make_unique<FolderLock>();
     FileStatus problem;
-    switch (lock->Take(dataFolder / "KVX.lock", problem)) {
+    switch (lock->Take(LockFilePath(dataFolder), problem)) {
         case FolderLock::Outcome::Held:
             result.state = DataFolderLock::State::Held;
             result.lock = std::move(lock);
+            // What a refused record file leads to is the records themselves:
+            // nothing is finished, removed or renamed on its account.
+            if (FileStatus refused = RecordFileRefusal(dataFolder)) {
+                result.state = DataFolderLock::State::RecordFileRefused;
+                result.reason = QString::fromStdString(refused->Describe());
+                break;
+            }
             // No other copy can be amending now: whatever an amendment left
             // is what a crash or a held file left.
             if (FileStatus unfinished = FinishInterruptedAmendment(dataFolder, ops))
@@ -247,10 +254,20 @@ DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder, const Fil
     return result;
 }
 
+QString DataFolderLock::WritingRefused() const {
+    const bool onlyReads = state == State::Unavailable || state == State::RecordFileRefused;
+    return onlyReads ? reason : QString();
+}
+
 namespace {
 
 // A system's reason may end with its own full stop (Windows' do).
 QString Sentence(const QString& text) { return text.endsWith('.') ? text : text + '.'; }
+
+QString OnlyReadsText() {
+    return QStringLiteral("Records can be looked at with CHECK; INPUT and AMEND stay off until the program starts "
+                          "without this problem.");
+}
 
 }  // namespace
 
@@ -268,13 +285,15 @@ StartUpBox StartUpBoxFor(const DataFolderLock& lock) {
             return {Sentence(lock.reason) + QStringLiteral("\nKorvane Riruz keeps its records there. Move or rename what is in "
                                                  "the way, then start Korvane Riruz again."),
                     true, false};
+        // Reading the file harms nothing, and shows the user their records.
+        case DataFolderLock::State::RecordFileRefused:
+            return {Sentence(lock.reason) + '\n' + OnlyReadsText(), true, true};
         case DataFolderLock::State::Unavailable: break;
     }
     // Without the lock two copies could write at once: this one only reads.
-    return {QStringLiteral("Korvane Riruz cannot make sure that it is the only copy using the record file: %1\n"
-                           "Records can be looked at with CHECK; INPUT and AMEND stay off until the program starts "
-                           "without this problem.")
-                .arg(Sentence(lock.reason)),
+    return {QStringLiteral("Korvane Riruz cannot make sure that it is the only copy using the record file: %1\n")
+                    .arg(Sentence(lock.reason)) +
+                OnlyReadsText(),
             true, true};
 }
 

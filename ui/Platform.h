@@ -112,11 +112,19 @@ void EndOwnClipboardCopy();
 struct DataFolderLock {
     // FolderUnusable: the data folder is not there and cannot be made (a file
     // stands in its place, say); nothing can be stored or read.
-    enum class State { Held, HeldElsewhere, Unavailable, FolderUnusable };
+    // RecordFileRefused: the lock is held, but the record file is one that
+    // must not be written (RecordFileRefusal); nothing of an earlier
+    // amendment is touched, and the run only reads.
+    enum class State { Held, HeldElsewhere, Unavailable, FolderUnusable, RecordFileRefused };
     State state = State::Unavailable;
     std::unique_ptr<FolderLock> lock;
-    QString reason;  // why the lock could not be made, when Unavailable or FolderUnusable
+    // Why the lock could not be made, when Unavailable or FolderUnusable; why
+    // the record file is refused, when RecordFileRefused.
+    QString reason;
     QString notice;  // what the start could not finish of an earlier amendment, when Held
+
+    // Why this run may not write the record file at all; empty when it may.
+    QString WritingRefused() const;
 };
 DataFolderLock LockDataFolder(const std::filesystem::path& dataFolder, const FileOps& ops = RealFileOps());
 

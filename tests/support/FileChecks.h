@@ -82,6 +82,10 @@ bool MakeFifo(const std::filesystem::path& path);
 // Gives the file to another user (nobody); false where this run may not
 // (not the superuser) or the system cannot (Windows).
 bool GiveToAnotherUser(const std::filesystem::path& path);
+// Runs the work in a child process as another user (nobody), for whom this
+// run's own files are another user's, and gives the work's exit code; -1
+// where this run may not (not the superuser) or the system cannot (Windows).
+int RunAsAnotherUser(const std::function<int()>& work);
 
 // Whether FileHeldOpen can hold a file on this system.
 bool FilesCanBeHeldOpen();

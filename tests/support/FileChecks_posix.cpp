@@ -1,5 +1,6 @@
 #include "FileChecks.h"
 
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -32,6 +33,16 @@ bool GiveToAnotherUser(const std::filesystem::path& path) {
     constexpr uid_t kNobody = 65534;
     return ::geteuid() == 0 && ::chown(path.c_str(), kNobody, kNobody) == 0;
 }
+int RunAsAnotherUser(const std::function<int()>& work) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() != 0) return -1;
+    const int code = RunInChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(200);
+        std::_Exit(work());
+    });
+    return code == 200 ? -1 : code;
+}
+
 bool HasModeBits() { return true; }
 bool HasSymbolicLinks() { return true; }
 bool CanRunInChild() { return true; }

@@ -35,6 +35,7 @@ void WithUmask(unsigned, const std::function<void()>& work) { work(); }
 bool RunsAsSuperuser() { return false; }
 bool MakeFifo(const std::filesystem::path&) { return false; }
 bool GiveToAnotherUser(const std::filesystem::path&) { return false; }
+int RunAsAnotherUser(const std::function<int()>&) { return -1; }
 bool HasModeBits() { return false; }
 bool HasSymbolicLinks() { return false; }
 bool CanRunInChild() { return false; }

@@ -22,6 +22,7 @@ inline void AddUnreadableRecordFileShapes() {
     QTest::newRow("held by another program") << "held";
     QTest::newRow("no right to read it") << "no right";
     QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("larger than any record file") << "too large";
 }
 
 // One box says why and the window closes, rather than stay half set up and
@@ -44,6 +45,9 @@ void CheckUnreadableRecordFileClosesTheWindow(WindowDriver<Window>& f, const QSt
         if (RunsAsSuperuser() || !HasModeBits()) QSKIP("every file may be read here");
         fs::permissions(file, fs::perms::none);
         reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    } else if (shape == "too large") {
+        fs::resize_file(file, kMaxRecordFileBytes + 1);  // a run of NUL bytes after the records
+        reason = "is larger than 16 MB";
     } else {
         fs::rename(file, f.folder() / "records.txt");
         fs::create_directory(file);
@@ -63,6 +67,7 @@ void CheckUnreadableRecordFileClosesTheWindow(WindowDriver<Window>& f, const QSt
         fs::remove(file);
         fs::rename(f.folder() / "records.txt", file);
     }
+    if (shape == "too large") fs::resize_file(file, before.size());
     QCOMPARE(ReadBytes(file), before);
     QVERIFY(f.OpenWindow());
     QCOMPARE(f.Status(), QString("Please input Numkey"));
