@@ -558,10 +558,11 @@ void TestLook::messageBoxesAreWideEnoughForTheirTitle() {
     int width = 0;
     int needed = 0;
     QString title;
+    bool exposed = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        QTest::qWaitForWindowExposed(box);
+        exposed = QTest::qWaitForWindowExposed(box);
         QFont bold = box->font();
         bold.setBold(true);
         title = box->windowTitle();
@@ -574,6 +575,7 @@ void TestLook::messageBoxesAreWideEnoughForTheirTitle() {
     if (kind == "message") boxes.ShowMessage(&parent, "VERIFICATION OK");
     if (kind == "error") boxes.ShowError(&parent, "No.");
     if (kind == "secret") boxes.ShowSecret(&parent, "Login is : a\nPass is : b");
+    QVERIFY(exposed);
     QCOMPARE(title, QString("KORVANE RIRUZ VERSION"));
     QVERIFY2(width >= needed, qPrintable(QString("%1 pixels wide, the title needs %2").arg(width).arg(needed)));
 }
@@ -604,11 +606,12 @@ void TestLook::pathsInBoxesAreNeverBroken() {
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
     QString shown;
+    bool exposed = false;
     QList<QPair<int, int>> lines;  // where each laid-out line starts and ends
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        QTest::qWaitForWindowExposed(box);
+        exposed = QTest::qWaitForWindowExposed(box);
         auto* label = box->findChild<QLabel*>("qt_msgbox_label");
         shown = label->text();
         QTextLayout layout(shown, label->font());
@@ -624,6 +627,7 @@ void TestLook::pathsInBoxesAreNeverBroken() {
         box->done(0);
     });
     QtMessageBoxes().ShowError(&parent, text);
+    QVERIFY(exposed);
     QVERIFY2(lines.size() > 1, "the text did not wrap at all");
     // The path, as the box holds it, from its first character to its last:
     // the box may have put invisible joiners between its characters.

@@ -237,14 +237,6 @@ private:
             return;
         }
         if (!window_->isVisible() || window_->frameGeometry() == wanted_) return;
-        const bool fixed = window_->minimumSize() == window_->maximumSize();
-        if (fixed && window_->size() != window_->minimumSize() && MayRestoreSize()) {
-            // A window manager that ignores the fixed size (Wine's windows under
-            // one take its resize as given) shrank it: the size comes back, the
-            // user's move stands.
-            window_->resize(window_->minimumSize());
-            return;
-        }
         if (!onScreenSinceRequest_) {
             if (correctionsBeforeOnScreen_ < kMaxCorrectionsBeforeOnScreen) {
                 ++correctionsBeforeOnScreen_;
@@ -259,23 +251,9 @@ private:
         }
     }
 
-    // Bounded, so that a window manager that insists on its own size meets
-    // no resize loop.
-    bool MayRestoreSize() {
-        if (!restoreSecond_.isValid() || restoreSecond_.elapsed() >= 1000) {
-            restoreSecond_.start();
-            restoresThisSecond_ = 0;
-        }
-        return ++restoresThisSecond_ <= kMaxRestoresPerSecond;
-    }
-
-    static constexpr int kMaxRestoresPerSecond = 20;
-
     QWidget* window_;
     QRect wanted_;
     QMargins assumed_;
-    QElapsedTimer restoreSecond_;
-    int restoresThisSecond_ = 0;
     bool onScreenSinceRequest_ = false;
     int correctionsBeforeOnScreen_ = 0;
     int corrections_ = 0;
@@ -292,6 +270,8 @@ void SetOuterGeometry(QWidget* window, const QRect& outer) {
     if (!keeper) keeper = new OuterGeometryKeeper(window);
     keeper->Apply(outer);
 }
+
+void GiveFixedSizeFrame(QWidget* window) { window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint); }
 
 ScreenSize FillScreen(QWidget* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

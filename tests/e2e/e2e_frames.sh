@@ -117,7 +117,13 @@ main=$(focus_window "Web site:") || exit 1
 
 echo "first activation under '$manager' at $screen_size: every window fills the work area"
 expect_fills_work_area "$main" "the main window"
-if [ "$manager" = openbox ]; then
+# The Windows program holds its size through Windows' own limits on a
+# window's size (WM_GETMINMAXINFO), which Windows applies to a drag of the
+# frame. Under Wine an X window manager does the dragging: Wine keeps the
+# window's Windows size by those limits but leaves the X window at the
+# dragged size, a state no Windows user meets; the drag is the Linux
+# program's.
+if [ "$manager" = openbox ] && [ "$windows_program" != 1 ]; then
   echo "the user drags the main window smaller (Alt and the right button, openbox's resize): it stays as it is"
   read -r ox oy ow oh <<<"$(outer_rect "$main")"
   xdotool mousemove $((ox + ow - 30)) $((oy + oh - 30))
