@@ -7,7 +7,7 @@
 #include "NumkeyCipher.h"
 #include "RecordFile.h"
 #include "PPData1.h"
-#include "Platform.h"
+#include "ShellContext.h"
 #include "RecordList.h"
 
 class QGroupBox;

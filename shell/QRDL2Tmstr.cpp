@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CaptureGuard.h"
+#include "Clipboard.h"
 #include "DesignLayout.h"
 #include "NumkeyCipher.h"
 #include "RecordList.h"

@@ -13,7 +13,7 @@
 #include "FormBehaviour.h"
 
 #include "PPData1.h"
-#include "Platform.h"
+#include "ShellContext.h"
 
 class QGroupBox;
 class QLineEdit;

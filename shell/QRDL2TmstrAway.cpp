@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
+#include "Clipboard.h"
 #include "EntryForm.h"
 #include "FormBehaviour.h"
 #include "QRDL2Tmstr.h"

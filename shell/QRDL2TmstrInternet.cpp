@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "Clipboard.h"
 #include "DesignLayout.h"
 #include "FormBehaviour.h"
 #include "QRDL2Tmstr.h"

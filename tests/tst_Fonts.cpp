@@ -15,7 +15,7 @@
 #include "Look.h"
 #include "PMamend.h"
 #include "PMinput.h"
-#include "Platform.h"
+#include "MessageBoxes.h"
 #include "QRDL2Tmstr.h"
 #include "WindowDriver.h"
 

@@ -20,7 +20,7 @@
 #include <map>
 
 #include "Look.h"
-#include "Platform.h"
+#include "MessageBoxes.h"
 #include "PMamend.h"
 #include "PMinput.h"
 #include "QRDL2Tmstr.h"

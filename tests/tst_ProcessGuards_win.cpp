@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "Platform.h"
+#include "Clipboard.h"
 #include "ProcessGuards.h"
 
 using namespace kvx;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "DataFolder.h"
 #include "DesignLayout.h"
 #include "NumkeyCipher.h"
 #include "PPData1.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "PMinput.h"
-#include "Platform.h"
+#include "MessageBoxes.h"
 #include "SecretBox.h"
 #include "Text1252.h"
 

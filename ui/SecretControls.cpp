@@ -7,7 +7,7 @@
 #include <QMenu>
 
 #include "CaptureGuard.h"
-#include "Platform.h"
+#include "Clipboard.h"
 #include "SecretBox.h"
 #include "Text1252.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "WipeString.h"
 
 namespace kvx {
 namespace {
@@ -42,18 +41,6 @@ QString ShownText(std::string_view bytes) {
 QString ShownText(const QString& text) {
     if (text.size() <= kShownLineLength) return text;
     return text.first(kShownLineLength) + kEllipsis;
-}
-
-void WipeText(QString& text) {
-    if (text.isDetached()) WipeBytes(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    text = QString();
-}
-
-void WipeSharedText(const QString& text) {
-    const QString::DataPointer& held = text.data_ptr();
-    if (held.constAllocatedCapacity() == 0) return;  // not on the heap: a literal or raw data
-    char16_t* start = const_cast<char16_t*>(held.data()) - held.freeSpaceAtBegin();
-    WipeBytes(start, static_cast<std::size_t>(held.constAllocatedCapacity()) * sizeof(char16_t));
 }
 
 std::optional<std::string> ToWindows1252(const QString& text) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "WipeText.h"  // what holds a text from the record file wipes it
+
 namespace kvx {
 
 // The record file holds Windows-1252 bytes; the windows hold QStrings.
@@ -24,15 +26,5 @@ inline constexpr qsizetype kShownLineLength = 1000;
 // characters and ends in an ellipsis, so the cut is visible.
 QString ShownText(std::string_view bytes);
 QString ShownText(const QString& text);
-
-// Zeroes a text's characters before its buffer is released, and empties it.
-// A buffer that other QStrings still share is only let go: overwriting it
-// would change their text.
-void WipeText(QString& text);
-
-// Zeroes the buffer a text shares with every other QString holding it, in
-// place, when all of them are about to let it go (a box's text before the box
-// is emptied). A text in read-only storage (a literal) is left as it is.
-void WipeSharedText(const QString& text);
 
 }  // namespace kvx

@@ -6,7 +6,7 @@
 #include <deque>
 #include <filesystem>
 
-#include "Platform.h"
+#include "ShellContext.h"
 
 namespace kvx::testing {
 

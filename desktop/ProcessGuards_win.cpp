@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-#include "Platform.h"
+#include "Clipboard.h"
 
 // MinGW-w64 10's werapi.h does not compile on its own; this is the one
 // function needed, as wer.dll exports it.

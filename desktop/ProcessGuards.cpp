@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "Platform.h"
+#include "Clipboard.h"
 
 namespace kvx {
 namespace {
