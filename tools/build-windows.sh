@@ -47,7 +47,7 @@ source "$source_dir/tools/packages.sh"
 # The native Qt serves as the host tools (moc, rcc) and draws the icon; the
 # fonts are for the tests' offscreen windows under Wine; xcb for the tests'
 # clipboard manager stand-in.
-install_missing build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
+install_missing build-essential cmake ninja-build ccache qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
   wine wine64 nsis zip fonts-dejavu-core
 

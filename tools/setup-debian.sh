@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config gdb
+  build-essential cmake ninja-build pkg-config gdb ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libbenchmark-dev
   clang locales
