@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the Linux program against a bare Qt window (kvx_baseline_window),
+# and against the same window showing one line of text (the font set-up any
+# window with text pays),
 # in turns, on an X server of its own (Xvfb) without a window manager, as a
 # desktop session without a session bus address starts it. Prints figures;
 # passes or fails nothing.
@@ -29,12 +31,12 @@ export KVX_REPORT_FIRST_PAINT=1
 
 now_ms() { date +%s%3N; }
 
-# start_once PROGRAM: prints "MILLISECONDS KIB" for one start.
+# start_once PROGRAM [ARGUMENTS]: prints "MILLISECONDS KIB" for one start.
 start_once() {
   local start painted peak pid
   : >"$work/start.log"
   start=$(now_ms)
-  "$1" >/dev/null 2>"$work/start.log" &
+  "$@" >/dev/null 2>"$work/start.log" &
   pid=$!
   for _ in $(seq 3000); do grep -q '^first paint' "$work/start.log" && break; sleep 0.01; done
   painted=$(sed -n 's/^first paint //p' "$work/start.log")
@@ -51,16 +53,19 @@ start_once "$program" >/dev/null
 start_once "$baseline" >/dev/null
 : >"$work/program.txt"
 : >"$work/baseline.txt"
+: >"$work/text.txt"
 for run in $(seq "$runs"); do
   start_once "$program" >>"$work/program.txt"
   start_once "$baseline" >>"$work/baseline.txt"
+  start_once "$baseline" --text >>"$work/text.txt"
 done
-program_paint=$(cut -d' ' -f1 "$work/program.txt" | median)
-baseline_paint=$(cut -d' ' -f1 "$work/baseline.txt" | median)
-program_memory=$(cut -d' ' -f2 "$work/program.txt" | median)
-baseline_memory=$(cut -d' ' -f2 "$work/baseline.txt" | median)
-echo "first paint, median of $runs: program ${program_paint} ms, bare window ${baseline_paint} ms:" \
-     "$(awk -v a="$program_paint" -v b="$baseline_paint" 'BEGIN { printf "%.2fx", a / b }')"
-echo "peak memory, median of $runs: program $((program_memory / 1024)) MiB, bare window $((baseline_memory / 1024)) MiB:" \
-     "$(awk -v a="$program_memory" -v b="$baseline_memory" 'BEGIN { printf "%.2fx", a / b }')"
-echo "each start (ms, KiB): program $(tr '\n' ';' <"$work/program.txt") bare window $(tr '\n' ';' <"$work/baseline.txt")"
+column_median() { cut -d' ' -f"$1" "$work/$2.txt" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+for what in paint memory; do
+  field=1; unit=ms; [ "$what" = memory ] && { field=2; unit=KiB; }
+  program=$(column_median $field program); bare=$(column_median $field baseline); text=$(column_median $field text)
+  echo "$what (median of $runs): program $program $unit; bare window $bare $unit: $(ratio "$program" "$bare");" \
+       "bare window with a line of text $text $unit: $(ratio "$program" "$text")"
+done
+echo "each start (ms KiB): program $(tr '\n' ';' <"$work/program.txt") bare window $(tr '\n' ';' <"$work/baseline.txt")" \
+     "with text $(tr '\n' ';' <"$work/text.txt")"

@@ -1,18 +1,20 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <memory>
+
+#include "Browser.h"
+#include "DataFolder.h"
 #include "GraphicalSession.h"
 #include "Look.h"
+#include "MessageBoxes.h"
 #include "PMamend.h"
 #include "PMinput.h"
 #include "PPData1.h"
-#include "Browser.h"
-#include "DataFolder.h"
-#include "MessageBoxes.h"
-#include "ShellContext.h"
 #include "ProcessGuards.h"
 #include "QRDL2Tmstr.h"
 #include "SessionEvents.h"
+#include "ShellContext.h"
 #include "Widgets.h"
 
 int main(int argc, char** argv) {
@@ -55,14 +57,19 @@ int main(int argc, char** argv) {
 
     kvx::TFormQRDLmstr mainWindow(data, context);
     // The program keeps one input and one amend window that are never shown;
-    // INPUT and AMEND always open fresh ones.
-    kvx::TFormPMINPUT hiddenInput(data, context, &mainWindow);
-    kvx::TFormPPAMEND hiddenAmend(data, context, &mainWindow);
-    mainWindow.show();
-    kvx::ReportFirstPaintIfAsked(&mainWindow);
+    // INPUT and AMEND always open fresh ones. Nobody waits for them: they are
+    // made once the main window is on the screen.
+    std::unique_ptr<kvx::TFormPMINPUT> hiddenInput;
+    std::unique_ptr<kvx::TFormPPAMEND> hiddenAmend;
     kvx::SessionEvents sessionEvents;
     QObject::connect(&sessionEvents, &kvx::SessionEvents::steppedAway, &mainWindow, [&mainWindow] { mainWindow.StepAway(); });
+    mainWindow.show();
+    kvx::ReportFirstPaintIfAsked(&mainWindow);
     // The buses answer in their own time; the window shows first.
-    kvx::AfterFirstPaint(&mainWindow, [&sessionEvents, &mainWindow] { sessionEvents.Listen(&mainWindow); });
+    kvx::AfterFirstPaint(&mainWindow, [&] {
+        hiddenInput = std::make_unique<kvx::TFormPMINPUT>(data, context, &mainWindow);
+        hiddenAmend = std::make_unique<kvx::TFormPPAMEND>(data, context, &mainWindow);
+        sessionEvents.Listen(&mainWindow);
+    });
     return QApplication::exec();
 }
