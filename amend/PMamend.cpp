@@ -153,14 +153,13 @@ void TFormPPAMEND::ButtonCONFIRMClick() {
 void TFormPPAMEND::RefusedToAmend(int serial, const FileError& error) {
     QString why = QString::fromStdString(error.Describe());
     if (!why.endsWith('.')) why += '.';
-    context_.messages.ShowError(
-        this, QString("Record %1 was not amended.\n%2").arg(QString::fromStdString(FormatSerial(serial)), why));
+    const QString notAmended = QString("Record %1 was not amended.").arg(QString::fromStdString(FormatSerial(serial)));
+    context_.messages.ShowError(this, notAmended + '\n' + why);
     if (LoadRawView(OnReadError::StayQuiet)) {
         BuildLookupTable(ListScroll::Keep);
         RichEdit1->setVisible(!data_.RecordLineTable.empty());
     }
-    StatusBar1->Set(QString("Record %1 was not amended: %2")
-                        .arg(QString::fromStdString(FormatSerial(serial)), QString::fromStdString(error.reason)));
+    StatusBar1->Set(notAmended + ' ' + why);  // the box's words, the file's name with them
     OfferConfirmAgain();
 }
 

@@ -68,11 +68,24 @@ void EndOwnClipboardCopyOnExit() {
     EndOwnClipboardCopyWhenSessionEnds();
 }
 
+namespace {
+
+bool endAsked = false;
+
+}  // namespace
+
 void GuardSecretsForRun() {
     KeepPrimarySelectionEmpty();
     EndOwnClipboardCopyOnExit();
-    // As END does: the loop ends and the ways out above run.
-    QuitOnTerminationSignals([] { QCoreApplication::exit(0); });
+    // As END does: the loop ends and the ways out above run. A signal while a
+    // box of the start-up is open ends only the box's loop; the program then
+    // asks EndAsked before its own loop starts.
+    QuitOnTerminationSignals([] {
+        endAsked = true;
+        QCoreApplication::exit(0);
+    });
 }
+
+bool EndAsked() { return endAsked; }
 
 }  // namespace kvx

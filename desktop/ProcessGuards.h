@@ -59,5 +59,8 @@ void AnnounceRunningCopy();
 
 // All of the above but the core dumps, with the program's own quit.
 void GuardSecretsForRun();
+// A termination signal (or Windows' console close) came since
+// GuardSecretsForRun: what ends the program before its event loop runs.
+bool EndAsked();
 
 }  // namespace kvx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -72,16 +73,32 @@ FileError Refused(const fs::path& dataFolder, const std::string& why) {
                          "copy of that file in its place"};
 }
 
+const std::array<fs::path, 4> kOwnNames{kTempFileName, kPendingBackupFileName, kBackupFileName, kLockFileName};
+
+// A folder of the data folder's on the way to the record file that bears one
+// of the program's own names (QRDB.txt a link to QRDtemp.bak/records.txt,
+// QRDtemp.bak a link to a folder): moving that name away, or the program
+// taking it for its own, would cut the records off.
+std::optional<fs::path> OwnNamedFolderOnTheWay(const fs::path& dataFolder, const fs::path& hop) {
+    for (fs::path part = hop.parent_path(); part.has_filename(); part = part.parent_path()) {
+        std::error_code error;
+        if (!fs::equivalent(FolderOf(part), dataFolder, error)) continue;
+        for (const fs::path& own : kOwnNames)
+            if (SameName(part, own)) return part;
+    }
+    return std::nullopt;
+}
+
 // A link that leads to, or through, one of the program's own names: the
 // file there is what a start or an amendment removes or replaces.
 FileStatus RefuseSharedNames(const fs::path& dataFolder, const std::vector<fs::path>& hops, const fs::path& temp) {
-    const std::array<fs::path, 5> ownNames{kTempFileName, kPendingBackupFileName, kBackupFileName, kLockFileName,
-                                           temp.filename()};
-    for (std::size_t hop = 1; hop < hops.size(); ++hop)
-        for (const fs::path& own : ownNames)
-            if (SameName(hops[hop], own))
-                return Refused(dataFolder,
-                               (hop == 1 ? "it is a link to " : "its links lead to ") + PathText(hops[hop]));
+    for (std::size_t hop = 1; hop < hops.size(); ++hop) {
+        const auto named = [&](const fs::path& own) { return SameName(hops[hop], own); };
+        if (std::any_of(kOwnNames.begin(), kOwnNames.end(), named) || named(temp.filename()))
+            return Refused(dataFolder, (hop == 1 ? "it is a link to " : "its links lead to ") + PathText(hops[hop]));
+        if (const auto folder = OwnNamedFolderOnTheWay(dataFolder, hops[hop]))
+            return Refused(dataFolder, "its link leads through " + PathText(*folder));
+    }
     return std::nullopt;
 }
 

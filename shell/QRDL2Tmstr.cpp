@@ -341,14 +341,17 @@ void TFormQRDLmstr::SetMenuStates(bool holdsRecords) {
     ButtonCHECK->setEnabled(holdsRecords);
 }
 
+// A record file that cannot be read leaves the panel closed: an open one
+// would take a Numkey and SHOW an empty list, as if the records were gone.
 void TFormQRDLmstr::ButtonCHECKClick() {
-    Panel2->show();
     Memo2->clear();
     if (FileStatus failed = ReadRecordLines(context_.dataFolder, data_.RecordLineTable, data_.RecordLineNumbers)) {
         StatusBar1->SetNote({});
         context_.messages.ShowError(this, QString::fromStdString(failed->Describe()));
+        PutFocus(ButtonCHECK);
         return;
     }
+    Panel2->show();
     StatusBar1->SetNote(StrayLinesNote(FirstStrayLine(data_.RecordLineTable, data_.RecordLineNumbers)));
     ShowRawLines(Memo2, data_.RecordLineTable);
     ShowLastLine(Memo2);

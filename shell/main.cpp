@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
             messages.ShowMessage(nullptr, box.text);
     }
     if (!box.goesOn) return 1;
+    if (kvx::EndAsked()) return 0;  // asked while the box was open
     // Without the lock two copies could write at once, and a refused record
     // file must not be written: then this one only reads.
     context.writingRefused = instanceLock.WritingRefused();

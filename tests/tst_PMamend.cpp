@@ -305,7 +305,9 @@ void TestAmendWindow::failedRewriteLeavesTheFileAsItWas() {
     QVERIFY(!fs::exists(TempFilePath(f.folder())));
     QVERIFY(!f.window->findChild<QLabel*>("Label5")->isVisible());
     QVERIFY(!f.Button("ButtonNEXT")->isVisible());
-    QVERIFY2(f.Status().startsWith("Record 002 was not amended: ") && f.Status().contains(reason), qPrintable(f.Status()));
+    QVERIFY2(f.Status().startsWith("Record 002 was not amended. ") && f.Status().contains(reason) &&
+                 f.Status().contains(path),
+             qPrintable(f.Status()));
     QVERIFY(f.Button("ButtonRESET")->isVisible());
     QCOMPARE(f.Focus(), f.Button("ButtonCONFIRM"));
 
@@ -332,7 +334,8 @@ void TestAmendWindow::recordGoneMeanwhileIsSaidAndTheListReadAgain() {
     const std::string before = f.FileBytes();
     f.Amend("x", "y", "z");
     QCOMPARE(f.shell.messages.errors.size(), 1);
-    QVERIFY2(f.Status().startsWith("Record 004 was not amended: the record file holds no record with that serial"),
+    QVERIFY2(f.Status().startsWith("Record 004 was not amended. ") &&
+                 f.Status().contains("the record file holds no record with that serial"),
              qPrintable(f.Status()));
     QCOMPARE(f.FileBytes(), before);
     QCOMPARE(f.ListLines().size(), 1 + 3 * 3);
@@ -655,7 +658,7 @@ void TestAmendWindow::heldBackupAndRecordFileAreSaidInOneBox() {
     QVERIFY2(box.startsWith("Record 004 was not amended.\n") && box.contains(keptText) &&
                  box.contains(QString::fromStdString(HeldFileText())),
              qPrintable(box));
-    QVERIFY2(f.Status().startsWith("Record 004 was not amended: "), qPrintable(f.Status()));
+    QVERIFY2(f.Status().startsWith("Record 004 was not amended. "), qPrintable(f.Status()));
     QCOMPARE(f.shell.messages.messages.size(), 1);
     QCOMPARE(f.FileBytes(), amended);
 }

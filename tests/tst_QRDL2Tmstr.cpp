@@ -471,7 +471,7 @@ void TestMainWindow::startWithARefusedRecordFileOnlyReads() {
 }
 
 // A record file past the limit, found at the start or grown past it later:
-// a box says so, and nothing waits on reading it.
+// a box says so, nothing waits on reading it, and CHECK stays closed.
 void TestMainWindow::recordFilePastTheLimitIsNamedInABox_data() {
     QTest::addColumn<bool>("atStart");
     QTest::newRow("at the start") << true;
@@ -498,6 +498,7 @@ void TestMainWindow::recordFilePastTheLimitIsNamedInABox() {
     QVERIFY2(fixture.shell.messages.errors[0].contains("Cannot read " + path + ": it is larger than 16 MB"),
              qPrintable(fixture.shell.messages.errors[0]));
     QCOMPARE(fixture.Button("ButtonCHECK")->isEnabled(), !atStart);
+    QVERIFY2(!fixture.Child<QWidget>("Panel2")->isVisible(), "the CHECK panel opened on a file it could not read");
     QCOMPARE(fs::file_size(file), std::uintmax_t(kMaxRecordFileBytes + 1));
 }
 

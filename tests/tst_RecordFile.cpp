@@ -1202,7 +1202,9 @@ void TestRecordFile::linkedRecordFileStaysALink() {
 // folder's own files under a second name: a start, a store and an amendment
 // touch nothing and say which link and why. Reading it harms nothing.
 void TestRecordFile::recordFileSharingAWorkingFileIsRefused_data() {
-    QTest::addColumn<QString>("how");    // "link", "hard link", or "chain": a link to a link to synced/records.txt
+    // "link", "hard link", "chain": a link to a link to synced/records.txt, or
+    // "folder": a link to <named>/records.txt, <named> a link to synced/
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("named");  // the name shared, under the temporary folder; KVX is the data folder
     QTest::newRow("link to QRDtemp.txt in the data folder") << "link" << "KVX/QRDtemp.txt";
     QTest::newRow("link to QRDtemp.txt in another folder") << "link" << "synced/QRDtemp.txt";
@@ -1214,6 +1216,8 @@ void TestRecordFile::recordFileSharingAWorkingFileIsRefused_data() {
     QTest::newRow("link through a link named QRDtemp.txt") << "chain" << "KVX/QRDtemp.txt";
     QTest::newRow("link through a link named as an amendment's new file there")
         << "chain" << "synced/records.txt.QRDtemp";
+    QTest::newRow("link through a folder link named QRDtemp.bak") << "folder" << "KVX/QRDtemp.bak";
+    QTest::newRow("link through a folder link named QRDB.bak") << "folder" << "KVX/QRDB.bak";
     QTest::newRow("second name of QRDB.bak") << "hard link" << "KVX/QRDB.bak";
     QTest::newRow("second name of KVX.lock") << "hard link" << "KVX/KVX.lock";
 }
@@ -1226,15 +1230,19 @@ void TestRecordFile::recordFileSharingAWorkingFileIsRefused() {
     QVERIFY(!CreateDataFolder(folder()));
     fs::create_directories(root / "synced");
     const fs::path shared = root / named.toStdU16String();
-    const fs::path records = how == "chain" ? root / "synced" / "records.txt" : shared;
+    const bool throughLink = how == "chain" || how == "folder";
+    const fs::path records = throughLink ? root / "synced" / "records.txt" : shared;
     const std::string bytes = ToStd(Rec(1, "a") + Rec(2, "b"));
     WriteBytes(records, bytes);
     const fs::path link = RecordFilePath(folder());
     if (how == "hard link")
         fs::create_hard_link(shared, link);
+    else if (how == "folder")
+        fs::create_symlink(shared.filename() / "records.txt", link);
     else
         fs::create_symlink(shared, link);
     if (how == "chain") fs::create_symlink(records, shared);
+    if (how == "folder") fs::create_directory_symlink(root / "synced", shared);
 
     const auto refusal = [&](const std::string& text) {
         return Contains(text, NativeText(link) + " cannot be written") && Contains(text, NativeText(shared));
@@ -1250,7 +1258,7 @@ void TestRecordFile::recordFileSharingAWorkingFileIsRefused() {
     QVERIFY2(refusal(Problem(amended)), Problem(amended).c_str());
 
     QCOMPARE(ReadBytes(records), bytes);
-    QCOMPARE(fs::is_symlink(shared), how == "chain");
+    QCOMPARE(fs::is_symlink(shared), throughLink);
     QCOMPARE(fs::is_symlink(link), how != "hard link");
     std::vector<std::string> table;
     QVERIFY(!ReadRecordLines(folder(), table));

@@ -138,6 +138,14 @@ if [ "$windows_program" != 1 ]; then
   expect_exit "SIGTERM"
   expect_clipboard "end" "after SIGTERM"
   expect_nothing_secret_kept "SIGTERM"
+
+  echo "SIGTERM while the start-up box is open"
+  mkdir "$folder/QRDtemp.bak"  # in the way of amending: the start says so in a box
+  start_program
+  focus_window "KORVANE RIRUZ VERSION" >/dev/null || exit 1
+  kill -TERM "$program_pid"
+  expect_exit "SIGTERM at the start-up box"
+  rmdir "$folder/QRDtemp.bak"
 fi
 
 echo "A newer copy made in another program stays"
