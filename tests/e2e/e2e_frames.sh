@@ -174,7 +174,7 @@ if [ "$manager" = openbox ]; then
   compact=$(outer_rect "$main")
   read -r cx cy _ _ <<<"$compact"
   xmessage -name kvxother -title kvxother -geometry "500x300+$cx+$cy" "another program" &
-  other=$(timeout 20 xdotool search --sync --onlyvisible --name kvxother | head -n 1)
+  other=$(wait_for_window kvxother 20)
   [ -n "$other" ] || fail "the other window did not appear"
   xdotool windowactivate --sync "$main" 2>/dev/null; sleep 0.5
   key F8                    # T

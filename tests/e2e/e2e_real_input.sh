@@ -106,13 +106,13 @@ PY
 }
 
 start_program
-main=$(timeout "$window_wait" xdotool search --sync --onlyvisible --name "Web site:" | head -n 1)
+main=$(wait_for_window "Web site:")
 [ -n "$main" ] || fail "the main window did not show"
 expect_keyboard "$main" "at start"
 
 echo "INPUT opened and left: the keyboard comes back to the menu"
 key Return
-timeout "$window_wait" xdotool search --sync --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null ||
+wait_for_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null ||
   fail "Return on INPUT did not open the input window"
 leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 expect_keyboard "$main" "after the input window closed"

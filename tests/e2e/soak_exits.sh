@@ -28,10 +28,10 @@ report() {  # report WHAT: the fault and what the program said
   echo "FAULT: $1"
   sed 's/^/    /' "$work/program.log"
 }
-main_window() { timeout "$window_wait" xdotool search --sync --onlyvisible --name "Web site:" 2>/dev/null | head -n 1; }
+main_window() { wait_for_window "Web site:"; }
 open_input() {
   key Return
-  timeout "$window_wait" xdotool search --sync --onlyvisible --name "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null 2>&1
+  wait_for_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null
 }
 
 echo "1. $cycles times: start, INPUT, SIGTERM with the input window open"

@@ -95,10 +95,25 @@ start_program() {
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 typ() { xdotool type --delay 40 "$1"; sleep 0.2; }
 
+# wait_for_window TITLE-PART [SECONDS]: prints the id of a shown window named
+# so, once there is one; nothing when none came in time ($window_wait). A
+# search walks the whole window tree, and a window destroyed during the walk
+# ends xdotool with an X error (BadWindow), as Wine's windows coming and going
+# at a start make likely: such a search is simply asked again.
+wait_for_window() {
+  local id="" deadline=$((SECONDS + ${2:-$window_wait}))
+  while :; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 # focus_window TITLE-PART: waits for the window, gives it the keyboard, prints its id.
 focus_window() {
   local id
-  id=$(timeout "$window_wait" xdotool search --sync --onlyvisible --name "$1" | head -n 1)
+  id=$(wait_for_window "$1")
   [ -n "$id" ] || fail "no window named like '$1'"
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   sleep 0.5
@@ -115,7 +130,12 @@ leave_window() {
   read -r x y < <(awk -v w="$screen_width" -v h="$screen_height" \
     'BEGIN { s = h / 600; if (w / 800 < s) s = w / 800; printf "%d %d\n", 701 * s, 488 * s }')
   xdotool mousemove --window "$id" "$x" "$y" click 1
-  for _ in $(seq 50); do xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0; sleep 0.1; done
+  for _ in $(seq 50); do
+    # A search ended by an X error (see wait_for_window) tells nothing.
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>"$work/search.err")" ] &&
+      ! grep -q 'X Error' "$work/search.err" && return 0
+    sleep 0.1
+  done
   fail "END did not close the window named like '$1'"
 }
 
