@@ -12,8 +12,10 @@ end_phase() {  # end_phase NAME
   phase_start=$SECONDS
 }
 print_phases() {
+  local status=$?
   echo "--- time taken"
   printf '%s\n' "${phases[@]}"
+  [ "$status" -eq 0 ] || printf '%-15s %3d:%02d\n' "then, failing" $(((SECONDS - phase_start) / 60)) $(((SECONDS - phase_start) % 60))
   printf '%-15s %3d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
 }
 trap print_phases EXIT
