@@ -21,6 +21,11 @@ trap cleanup EXIT
 fail() {
   echo "FAILED: $*" >&2
   [ -s "$work/program.log" ] && { echo "--- the program said:" >&2; tail -n 40 "$work/program.log" >&2; }
+  # A Windows program that said nothing at all: what Wine was running then.
+  if [ "$windows_program" = 1 ] && [ ! -s "$work/program.log" ]; then
+    echo "--- Wine's processes:" >&2
+    ps -eo pid,stat,etime,args 2>/dev/null | grep -iE 'wine|\.exe' | grep -v grep >&2
+  fi
   if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
     import -window root "${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" 2>/dev/null &&
       echo "screen saved in ${KVX_E2E_SHOT:-/tmp/kvx-e2e-failure.png}" >&2
