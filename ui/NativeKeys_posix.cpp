@@ -66,7 +66,7 @@ bool IsKey(const xcb_generic_event_t* event) {
 // tells of the box's activation it has handed on or dropped every key before.)
 class KeysForTheBox : public QObject {
 public:
-    explicit KeysForTheBox(KeyModel& model) : model_(model) {
+    KeysForTheBox() {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) { HandOn(focus); });
     }
 
@@ -122,13 +122,12 @@ private:
         xcb_flush(connection);
     }
 
-    KeyModel& model_;
     std::vector<xcb_key_press_event_t> noted_;     // not handed to a window yet
     std::vector<xcb_key_press_event_t> handedOn_;  // sent to a box, on their way back
 };
 
-KeysForTheBox& BoxKeys(KeyModel& model) {
-    static auto* keys = new KeysForTheBox(model);  // lives with the application
+KeysForTheBox& BoxKeys() {
+    static auto* keys = new KeysForTheBox;  // lives with the application
     return *keys;
 }
 
@@ -144,7 +143,7 @@ NativeFeed NativeKeys::Feed(bool repeatsArePressesAlone) {
 }
 
 void NativeKeys::NoteDelivered(const QKeyEvent* key) {
-    BoxKeys(model_).NoteDelivered(key->nativeScanCode(), key->timestamp(), key->type() == QEvent::KeyPress);
+    BoxKeys().NoteDelivered(key->nativeScanCode(), key->timestamp(), key->type() == QEvent::KeyPress);
 }
 
 bool NativeKeys::PlatformSendsThem() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
@@ -177,7 +176,7 @@ bool NativeKeys::AskForPressesAloneRepeats() {
 bool NativeKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if (IsKey(event) && !BoxKeys(model_).Note(*reinterpret_cast<const xcb_key_press_event_t*>(event))) return false;
+    if (IsKey(event) && !BoxKeys().Note(*reinterpret_cast<const xcb_key_press_event_t*>(event))) return false;
     switch (event->response_type & 0x7f) {  // the top bit marks an event another client sent
         case XCB_KEY_PRESS: {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
