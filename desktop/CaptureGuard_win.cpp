@@ -3,6 +3,7 @@
 // Windows 10 version 2004, and older systems refuse it but can show the
 // window black in captures (WDA_MONITOR).
 #include "CaptureGuard.h"
+#include "WindowHandle_win.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@
 namespace kvx {
 
 CaptureExclusion ExcludeWindowFromCapture(QWidget* window, bool excluded) {
-    const HWND handle = reinterpret_cast<HWND>(window->internalWinId());
+    const HWND handle = WindowHandleOf(window);
     if (!handle) return CaptureExclusion::Refused;
     if (!excluded) return SetWindowDisplayAffinity(handle, WDA_NONE) ? CaptureExclusion::Done : CaptureExclusion::Refused;
     if (SetWindowDisplayAffinity(handle, WDA_EXCLUDEFROMCAPTURE)) return CaptureExclusion::Done;
@@ -24,7 +25,7 @@ CaptureExclusion ExcludeWindowFromCapture(QWidget* window, bool excluded) {
 }
 
 std::optional<unsigned long> CaptureAffinityOf(const QWidget* window) {
-    const HWND handle = reinterpret_cast<HWND>(window->internalWinId());
+    const HWND handle = WindowHandleOf(window);
     DWORD affinity = 0;
     if (!handle || !GetWindowDisplayAffinity(handle, &affinity)) return std::nullopt;
     return affinity;

@@ -2,6 +2,7 @@
 // it, and the power news (about to sleep) to every top-level window; both as
 // window messages, which Qt hands to native event filters first.
 #include "SessionEvents.h"
+#include "WindowHandle_win.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -18,7 +19,9 @@ public:
     SessionMessageFilter(SessionEvents& events, QWidget* mainWindow) : QObject(&events), events_(events) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         if (!mainWindow) return;
-        window_ = reinterpret_cast<HWND>(mainWindow->winId());
+        mainWindow->winId();  // the window may not be on the screen yet
+        window_ = WindowHandleOf(mainWindow);
+        if (!window_) return;
         // Refused where the session service is missing: then no lock is heard of.
         registered_ = WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION);
     }

@@ -1,4 +1,5 @@
 #include "SessionNews.h"
+#include "WindowHandle_win.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -14,8 +15,9 @@ namespace {
 // tests under Wine, which has no display then) gives it none, and the news
 // goes to the thread's queue instead, where the event loop meets it.
 void Deliver(QWidget* window, UINT message, WPARAM what, LPARAM detail) {
-    const HWND handle = reinterpret_cast<HWND>(window->winId());
-    if (IsWindow(handle)) {
+    window->winId();
+    const HWND handle = WindowHandleOf(window);
+    if (handle) {
         SendMessageW(handle, message, what, detail);
         return;
     }
