@@ -116,6 +116,8 @@ private slots:
     void keyPreviewSeesEachKeyOnceAndSwallowsNone();
     void refusedClickIntoAnotherRefusingFieldEndsAtOnce_data();
     void refusedClickIntoAnotherRefusingFieldEndsAtOnce();
+    void inputQueuedBehindARefusedClickStaysWhereItWent_data();
+    void inputQueuedBehindARefusedClickStaysWhereItWent();
     void coveredControlsAreNeverReached();
     void partlyCoveredControlIsReachedOnlyWhenMadeOut_data();
     void partlyCoveredControlIsReachedOnlyWhenMadeOut();
@@ -299,6 +301,39 @@ void TestFormBehaviour::refusedClickIntoAnotherRefusingFieldEndsAtOnce() {
     QCOMPARE(form.rule2Runs, 0);
     QTest::keyClicks(form.ruled, "abcdefgh");
     QCOMPARE(form.ruled->text(), QString("abcdefgh"));
+    QVERIFY(form.ruled2->text().isEmpty());
+}
+
+// The program busy while the user clicks into a field the rule will not let
+// them reach yet, types the missing text and presses Enter: all of it comes
+// at once, before any step the program put off. The text stays where it was
+// typed, Enter moves on, and no late step takes the focus back.
+void TestFormBehaviour::inputQueuedBehindARefusedClickStaysWhereItWent_data() {
+    QTest::addColumn<bool>("realClick");
+    QTest::newRow("click from the window system") << true;
+    QTest::newRow("press sent to the control") << false;
+}
+
+void TestFormBehaviour::inputQueuedBehindARefusedClickStaysWhereItWent() {
+    QFETCH(bool, realClick);
+    Form form;
+    QVERIFY(form.Ready());
+    form.behaviour->SetExitRule(form.ruled, [&form] {
+        return form.ruled->text().isEmpty() ? FieldExit::StayInField() : FieldExit::Go();
+    });
+    form.ruled->setFocus();
+    if (realClick) {
+        ClickWhileBusy(form.ruled2);
+    } else {
+        QTest::mousePress(form.ruled2, Qt::LeftButton);
+        QTest::mouseRelease(form.ruled2, Qt::LeftButton);
+    }
+    TypeWhileBusy({Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Return, Qt::Key_X, Qt::Key_Y});
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    LetReleaseThrough();
+    QCOMPARE(form.ruled->text(), QString("abc"));
+    QCOMPARE(form.plain->text(), QString("xy"));  // the field after it
+    QCOMPARE(QApplication::focusWidget(), form.plain);
     QVERIFY(form.ruled2->text().isEmpty());
 }
 

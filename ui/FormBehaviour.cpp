@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <utility>
 
 namespace kvx {
 namespace {
@@ -276,6 +277,7 @@ bool FormBehaviour::FilterKey(QWidget* receiver, QKeyEvent* key) {
         return false;
     }
     if (receiver != start) return false;
+    focusBack_ = nullptr;  // the user acts where the focus is now
     if (KeyModel::Instance().IsRepeat(key)) return !RepeatsIn(receiver, key);
     if (keyDown_) Guarded([&] { keyDown_(key); });
     // Qt walks the focus between buttons with the arrows; they are the record's keys here.
@@ -346,14 +348,12 @@ bool FormBehaviour::HandlePress(QWidget* receiver) {
 bool FormBehaviour::PressStopped(QWidget* receiver) {
     if (swallowNextPress_) {
         // The field's rule already ran when the press took the focus, and refused the move.
-        swallowNextPress_ = false;
         swallowRelease_ = receiver;
-        QPointer<QWidget> target = focusAfterPress_;
-        focusAfterPress_ = nullptr;
-        if (target && UserCanReach(target)) MoveFocus(target, Qt::OtherFocusReason);
+        SettleFocusBack();
         RepairFocus();
         return true;
     }
+    SettleFocusBack();  // a later click is judged from where the rule put the focus
     QWidget* field = form_->focusWidget();
     if (!field || !exitRules_.count(field) || !UserCanReach(field)) return false;
     QWidget* target = ClickFocusTarget(receiver);
@@ -394,25 +394,30 @@ void FormBehaviour::HandleFocusOut(QWidget* field, int reason) {
         if (reason == Qt::MouseFocusReason && next && !UserCanSee(next)) {
             // The rule hid or covered what was clicked: the click no longer has a control to act on.
             swallowNextPress_ = true;
-            focusAfterPress_ = nullptr;
+            focusBack_ = nullptr;
             ScheduleFocusRepair();
         }
         return;
     }
     if (exit.kind == FieldExit::MoveTo && exit.target == next) return;  // already there
-    QPointer<QWidget> target = FocusAfterRule(field, exit);
-    if (reason == Qt::MouseFocusReason) {
-        // A real click gave the focus away before its press arrives: stop that press.
-        swallowNextPress_ = true;
-        focusAfterPress_ = target;
-    }
+    // A real click gave the focus away before its press arrives: stop that press.
+    if (reason == Qt::MouseFocusReason) swallowNextPress_ = true;
+    focusBack_ = FocusAfterRule(field, exit);
     // The focus change in progress must end before the focus can move again.
-    QTimer::singleShot(0, this, [this, target] {
-        swallowNextPress_ = false;
-        focusAfterPress_ = nullptr;
-        if (target && form_ && form_->focusWidget() != target && UserCanReach(target))
-            MoveFocus(target, Qt::OtherFocusReason);
-    });
+    QTimer::singleShot(0, this, [this] { SettleFocusBack(); });
+}
+
+// The focus goes back where the refused move's rule sent it, once: at the
+// refused click's press, at the next click, or after the focus change,
+// whichever comes first. Input queued while the program was busy comes
+// before the step put off (on Windows, Qt's posted work always waits behind
+// queued input): a key judged in the meantime acted where the focus was, and
+// the user has moved on from there, so the step must not undo it.
+void FormBehaviour::SettleFocusBack() {
+    swallowNextPress_ = false;
+    QPointer<QWidget> target = std::exchange(focusBack_, nullptr);
+    if (target && form_ && form_->focusWidget() != target && UserCanReach(target))
+        MoveFocus(target, Qt::OtherFocusReason);
 }
 
 void FormBehaviour::HandleFocusIn(QWidget* widget, int reason) {

@@ -120,6 +120,7 @@ private:
     bool PressStopped(QWidget* receiver);
     bool HandleRelease(QWidget* receiver);
     void HandleFocusOut(QWidget* field, int reason);
+    void SettleFocusBack();
     void HandleFocusIn(QWidget* widget, int reason);
     bool FilterKey(QWidget* receiver, QKeyEvent* event);
     FieldExit RunRule(QWidget* field);
@@ -146,7 +147,9 @@ private:
     // A real click hands the focus over before its press arrives; when the
     // left field's rule refused, that press (and its release) must not act.
     bool swallowNextPress_ = false;
-    QPointer<QWidget> focusAfterPress_;
+    // Where the focus goes back to after a refused move, once the focus
+    // change has ended; null once it went back or the user moved on.
+    QPointer<QWidget> focusBack_;
     QPointer<QWidget> swallowRelease_;
     // The control the mouse button went down on, until it comes up.
     QPointer<QWidget> pressedControl_;

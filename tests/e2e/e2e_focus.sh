@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Mouse and keyboard mixed, as a new user works, in a real X window without a
 # window manager (a bare X session): a question answered, a click into an
-# empty field while another refuses, a page that covers the menu, END while a
+# empty field while another refuses (also with the program busy through the
+# click and the typing after it), a page that covers the menu, END while a
 # field holds a number that finds nothing.
 # Usage: e2e_focus.sh PROGRAM KVX_DUMP_RECORDS
 # PROGRAM is this program's Linux build, or its Windows build (.exe), which
@@ -61,6 +62,26 @@ typ "pw2"; key Return
 key Return
 expect_records 2
 expect_record 002 "two.example" "abcdefgh" "pw2"
+leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
+
+echo "INPUT once more, the program busy: the click, the login and its Enter all come at once"
+focus_window "Web site:" >/dev/null
+key Return
+input=$(focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY")
+typ "$numkey"; key Return Return
+sleep 1
+key Return                  # the question: Yes
+typ "three.example"; key Return
+process=$(program_process)
+[ -n "$process" ] || fail "no process of the program's to stop"
+kill -STOP "$process"
+click_at "$input" 470 523   # into the password field while the login is still empty
+typ "ijklmnop"; key Return
+kill -CONT "$process"
+typ "pw3"; key Return
+key Return
+expect_records 3
+expect_record 003 "three.example" "ijklmnop" "pw3"
 leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 
 echo "NOTE covers the menu: Return does not press the covered INPUT"

@@ -145,16 +145,6 @@ expect_keyboard "$main" "after Enter held on END of the input window"
 
 # Instant taps: the X server sends the press and the release at one moment.
 tap() { xdotool key --delay 0 "$1"; }
-# The process that runs the program's windows, as a signal reaches it; a
-# Windows program runs in a process of Wine's whose first argument is the
-# program's Windows path (the launcher's names it later).
-program_process() {
-  local pid
-  if [ "$windows_program" = 0 ]; then echo "$program_pid"; return; fi
-  for pid in $(pgrep -f 'korvane-riruz\.exe'); do
-    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'korvane-riruz\.exe$' && { echo "$pid"; return; }
-  done
-}
 # tap_open_and_answer GAP running|stopped|ahead WHAT: Enter tapped on the
 # focused control opens a box; another tap GAP seconds later answers it.
 # Stopped: the program is stopped from just before the first tap until 200 ms

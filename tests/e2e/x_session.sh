@@ -97,6 +97,17 @@ start_program() {
   program_pid=$!
 }
 
+# The process that runs the program's windows, as a signal reaches it; a
+# Windows program runs in a process of Wine's whose first argument is the
+# program's Windows path (the launcher's names it later).
+program_process() {
+  local pid
+  if [ "$windows_program" = 0 ]; then echo "$program_pid"; return; fi
+  for pid in $(pgrep -f 'korvane-riruz\.exe'); do
+    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'korvane-riruz\.exe$' && { echo "$pid"; return; }
+  done
+}
+
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 typ() { xdotool type --delay 40 "$1"; sleep 0.2; }
 

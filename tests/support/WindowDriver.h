@@ -69,7 +69,11 @@ inline void SendKeyEvent(QEvent::Type type, int key, quint64 time, Qt::KeyboardM
                          bool markedRepeat = false) {
     QWindow* to = KeyboardWindow();
     if (!to) return;  // the key closed its window: the rest of it goes elsewhere
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
+    const QString text = key == Qt::Key_Space    ? QStringLiteral(" ")
+                         : key == Qt::Key_Return ? QStringLiteral("\r")
+                         : letter                ? QString(QChar(key)).toLower()
+                                                 : QString();
     QKeyEvent event(type, key, modifiers, NativeCodeOf(key), 0, 0, text, markedRepeat);
     event.setTimestamp(time);
     QCoreApplication::sendEvent(to, &event);
@@ -128,6 +132,17 @@ inline void StrokeKeyWhileBusy(int key, Qt::KeyboardModifiers modifiers = {}) {
     LetReleaseThrough();
 }
 
+// Letters and Enters typed while the program is busy: queued, and handed on
+// together once it is free, with no turn of the event loop in between (on
+// Windows, Qt's own posted work waits behind every queued input message).
+inline void TypeWhileBusy(const QList<int>& keys) {
+    for (int key : keys) {
+        const quint64 pressed = KeyTime(60);
+        SendKeyEvent(QEvent::KeyPress, key, pressed);
+        SendKeyEvent(QEvent::KeyRelease, key, pressed + 30);
+    }
+}
+
 // Shift+Tab as fingers roll it: Shift down, Tab down (Backtab), Shift up,
 // Tab up (Tab, as Shift is up by then).
 inline void RolledShiftTab() {
@@ -165,6 +180,20 @@ inline void DoubleClickOn(QWidget* control, QPoint pointInControl) {
         qt_handleMouseEvent(window, local, global, down, Qt::LeftButton, type, Qt::NoModifier, time += 120);
         for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
     }
+}
+
+// A click while the program is busy: press and release handed on together,
+// as the window system hands them on, with no turn of the event loop.
+inline void ClickWhileBusy(QWidget* control) {
+    QWindow* window = control->window()->windowHandle();
+    const QPoint middle = control->rect().center();
+    const QPointF local = control->mapTo(control->window(), middle);
+    const QPointF global = control->mapToGlobal(middle);
+    static int time = 500000;
+    time += 10000;  // well apart from any earlier click
+    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier, time);
+    qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                        time + 80);
 }
 
 // A click as a hand makes it: the button stays down for a while, and the

@@ -34,12 +34,6 @@ expect_clipboard() {  # expect_clipboard TEXT WHAT
 }
 # The display affinity the program asked for, window by window, in call order.
 affinity_calls() { grep -o 'SetWindowDisplayAffinity ([0-9A-Fa-f]*, [0-9]*)' "$work/program.log"; }
-program_process() {
-  local pid
-  for pid in $(pgrep -f 'korvane-riruz\.exe'); do
-    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'korvane-riruz\.exe$' && { echo "$pid"; return; }
-  done
-}
 
 export WINEDEBUG=-all,fixme+win
 start_program
