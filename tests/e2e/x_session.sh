@@ -60,10 +60,26 @@ STANDIN
   export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work" PATH="$work/bin:$PATH"
 }
 
+# make_e2e_prefix: a fresh Wine prefix at $WINEPREFIX, booted, in which
+# Wine's winebrowser (registered for http and https; it runs the first Unix
+# program of its list, by default xdg-open, then browsers by name, found on
+# the Unix PATH) names xdg-open alone, so that the stand-in is the one browser
+# the program can reach. Needs windows_desktop.sh.
+make_e2e_prefix() {
+  wine_env wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 5 "$work/wineboot.log")"
+  wine_env wineserver -w
+  wine_env wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d xdg-open /f \
+    >>"$work/wineboot.log" 2>&1 || fail "could not name the browser for winebrowser"
+  wine_env wineserver -w
+}
+
 # use_program PROGRAM: the program the steps drive, and where its records are
 # (folder). A Windows program runs under Wine in a fresh prefix of the work
 # folder, started as a Windows desktop starts it (../wine/windows_desktop.sh),
-# its records in the prefix's %LOCALAPPDATA%\KVX. Call after start_x_session.
+# its records in the prefix's %LOCALAPPDATA%\KVX. The prefix is a copy of
+# $KVX_E2E_PREFIX_TEMPLATE where there is one (booted once per test run by
+# ../wine/make_e2e_prefix.sh; a boot takes some 15 s), else booted here.
+# Call after start_x_session.
 use_program() {
   program=$1
   folder="$work/data/KVX"
@@ -72,18 +88,15 @@ use_program() {
   window_wait=120  # a first start in a fresh prefix on a busy machine is slow
   export WINEPREFIX="$work/prefix"
   source "$(dirname "${BASH_SOURCE[0]}")/../wine/windows_desktop.sh"
-  wine_env wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 5 "$work/wineboot.log")"
-  wine_env wineserver -w
+  if [ -f "${KVX_E2E_PREFIX_TEMPLATE:-/nonexistent}/system.reg" ]; then
+    cp -a "$KVX_E2E_PREFIX_TEMPLATE" "$WINEPREFIX" || fail "could not copy the prefix $KVX_E2E_PREFIX_TEMPLATE"
+  else
+    make_e2e_prefix
+  fi
   local local_data
   local_data=$(wine_env wine cmd /c echo "%LOCALAPPDATA%" 2>/dev/null | tr -d '\r')
   folder=$(wine_env winepath -u "$local_data\\KVX" 2>/dev/null)
   [ -n "$local_data" ] && [ -n "$folder" ] || fail "Wine names no LOCALAPPDATA folder"
-  # Wine registers winebrowser for http and https; it runs the first Unix
-  # program of its list (by default xdg-open, then browsers by name) found on
-  # the Unix PATH. The prefix's list names xdg-open alone, so that the
-  # stand-in is the one browser the program can reach.
-  wine_env wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d xdg-open /f \
-    >>"$work/wineboot.log" 2>&1 || fail "could not name the browser for winebrowser"
   wine_env wineserver -w
 }
 

@@ -53,6 +53,12 @@ add_test(NAME windows_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_wine.sh $<T
 set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                      ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
 
+# The booted prefix the end-to-end tests below copy, each as its own fresh one.
+set(KVX_E2E_PREFIX_TEMPLATE ${CMAKE_BINARY_DIR}/wine-e2e-prefix)
+add_test(NAME wine_e2e_prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make_e2e_prefix.sh ${KVX_E2E_PREFIX_TEMPLATE})
+set_tests_properties(wine_e2e_prefix PROPERTIES FIXTURES_SETUP wine_e2e TIMEOUT 300)
+set(KVX_E2E_ENV "${KVX_WINDOWS_DESKTOP_ENV};KVX_E2E_PREFIX_TEMPLATE=${KVX_E2E_PREFIX_TEMPLATE}")
+
 # The Linux end-to-end steps, run as they are against the Windows program
 # under Wine (e2e/x_session.sh starts a .exe there, in a fresh prefix):
 # mouse and keyboard mixed on a bare X server, a question answered, a click
@@ -71,8 +77,8 @@ set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
 # Debian package) and the core-dump check (gcore dumps Linux processes).
 add_test(NAME windows_e2e_focus COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_focus.sh
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
-set_tests_properties(windows_e2e_focus PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
-                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+set_tests_properties(windows_e2e_focus PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine_e2e
+                     ENVIRONMENT "${KVX_E2E_ENV}")
 
 # Held keys and slow clicks as a real X server sends them, against the
 # Windows program, with openbox and without a window manager; the records
@@ -82,8 +88,8 @@ set(KVX_HOST_WRITE_RECORDS ${CMAKE_BINARY_DIR}/host/tests/kvx_write_records
 foreach(manager openbox none)
   add_test(NAME windows_e2e_real_input_${manager} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_real_input.sh
            $<TARGET_FILE:korvane-riruz> ${KVX_HOST_WRITE_RECORDS} ${manager})
-  set_tests_properties(windows_e2e_real_input_${manager} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
-                       ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+  set_tests_properties(windows_e2e_real_input_${manager} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine_e2e
+                       ENVIRONMENT "${KVX_E2E_ENV}")
 endforeach()
 
 # The user steps away from the amend window with a record looked up: the
@@ -91,16 +97,16 @@ endforeach()
 # trace, the program's memory dumped; the password box's Ctrl+C.
 add_test(NAME windows_e2e_away COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e_away_wine.sh
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_WRITE_RECORDS})
-set_tests_properties(windows_e2e_away PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
-                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+set_tests_properties(windows_e2e_away PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine_e2e
+                     ENVIRONMENT "${KVX_E2E_ENV}")
 
 # The whole program by keys, as on Linux: three records, the clipboard with
 # the formats that keep copies out of clipboard monitors, the browser reached
 # through winebrowser, AMEND in place.
 add_test(NAME windows_e2e_x11 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_x11.sh
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_DUMP_RECORDS})
-set_tests_properties(windows_e2e_x11 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
-                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+set_tests_properties(windows_e2e_x11 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine_e2e
+                     ENVIRONMENT "${KVX_E2E_ENV}")
 
 # Where the secrets end up in the X session, against the Windows program:
 # drags over the lists, the close box, END, another program's newer copy. The
@@ -108,8 +114,8 @@ set_tests_properties(windows_e2e_x11 PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
 set(KVX_HOST_X_PEER ${CMAKE_BINARY_DIR}/host/tests/kvx_x_peer CACHE FILEPATH "kvx_x_peer built for the build machine")
 add_test(NAME windows_e2e_clipboard COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_clipboard.sh
          $<TARGET_FILE:korvane-riruz> ${KVX_HOST_X_PEER} ${CMAKE_CURRENT_LIST_DIR}/../fixtures/QRDB.txt)
-set_tests_properties(windows_e2e_clipboard PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
-                     ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+set_tests_properties(windows_e2e_clipboard PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine_e2e
+                     ENVIRONMENT "${KVX_E2E_ENV}")
 
 # The windows' frames, the compact window's pixels and T/B stacking, against
 # the Windows program, with and without a window manager, on a 16:10 and a
@@ -118,7 +124,7 @@ foreach(manager openbox none)
   foreach(screen 1280x800 1920x1080)
     add_test(NAME windows_e2e_frames_${manager}_${screen} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../e2e/e2e_frames.sh
              $<TARGET_FILE:korvane-riruz> ${KVX_HOST_WRITE_RECORDS} ${manager} ${screen})
-    set_tests_properties(windows_e2e_frames_${manager}_${screen} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
-                         ENVIRONMENT "${KVX_WINDOWS_DESKTOP_ENV}")
+    set_tests_properties(windows_e2e_frames_${manager}_${screen} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77 FIXTURES_REQUIRED wine_e2e
+                         ENVIRONMENT "${KVX_E2E_ENV}")
   endforeach()
 endforeach()
