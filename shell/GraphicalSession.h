@@ -8,4 +8,9 @@ namespace kvx {
 // at once (with code 2); the reason has been given.
 bool PrepareGraphicalSession();
 
+// Once the main window is built: puts back what the program changed in its
+// environment for its own start, so that the programs it starts (the browser)
+// get the session's environment as the session gave it.
+void GraphicalSessionStarted();
+
 }  // namespace kvx

@@ -37,4 +37,6 @@ bool PrepareGraphicalSession() {
     return true;
 }
 
+void GraphicalSessionStarted() {}
+
 }  // namespace kvx

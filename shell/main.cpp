@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     }
 
     kvx::TFormQRDLmstr mainWindow(data, context);
+    kvx::GraphicalSessionStarted();
     // The program keeps one input and one amend window that are never shown;
     // INPUT and AMEND always open fresh ones. Nobody waits for them: they are
     // made once the main window is on the screen.
@@ -65,12 +66,13 @@ int main(int argc, char** argv) {
     kvx::SessionEvents sessionEvents;
     QObject::connect(&sessionEvents, &kvx::SessionEvents::steppedAway, &mainWindow, [&mainWindow] { mainWindow.StepAway(); });
     mainWindow.show();
-    kvx::ReportFirstPaintIfAsked(&mainWindow);
     // The buses answer in their own time; the window shows first.
     kvx::AfterFirstPaint(&mainWindow, [&] {
         hiddenInput = std::make_unique<kvx::TFormPMINPUT>(data, context, &mainWindow);
         hiddenAmend = std::make_unique<kvx::TFormPPAMEND>(data, context, &mainWindow);
         sessionEvents.Listen(&mainWindow);
     });
+    // Watched last, so told first: the report comes before the steps above.
+    kvx::ReportFirstPaintIfAsked(&mainWindow);
     return QApplication::exec();
 }

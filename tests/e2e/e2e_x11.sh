@@ -90,6 +90,11 @@ browser_address="https://bank.example"
 [ "$(cat "$work/opened" 2>/dev/null)" = "$browser_address" ] ||
   fail "a held F2 gave the browser '$(tr '\n' ' ' <"$work/opened" 2>/dev/null)', expected one $browser_address"
 expect_clipboard "https://bank.example" "F2"
+if [ "$windows_program" = 0 ]; then
+  [ "$(sort -u "$work/browser-bus")" = none ] ||
+    fail "the browser was given the bus address '$(sort -u "$work/browser-bus" | tr '\n' ' ')'; the session gave none"
+  [ -e "$work/autolaunched" ] && fail "the program started a bus of its own: dbus-launch $(head -n 1 "$work/autolaunched")"
+fi
 width=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p')
 [ "$width" -lt 1280 ] || fail "F2 did not make the window compact (width $width)"
 key F6

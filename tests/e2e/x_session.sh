@@ -55,8 +55,17 @@ start_x_session() {
   cat >"$work/bin/xdg-open" <<STANDIN
 #!/bin/sh
 printf '%s\n' "\$1" >>"$work/opened"
+printf '%s\n' "\${DBUS_SESSION_BUS_ADDRESS-none}" >>"$work/browser-bus"
 STANDIN
-  chmod +x "$work/bin/xdg-open"
+  # A session without a bus address, as a bare X session gives: were anything
+  # to start a bus of its own, the stand-in notes it.
+  unset DBUS_SESSION_BUS_ADDRESS
+  cat >"$work/bin/dbus-launch" <<STANDIN
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/autolaunched"
+exit 1
+STANDIN
+  chmod +x "$work/bin/xdg-open" "$work/bin/dbus-launch"
   export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work" PATH="$work/bin:$PATH"
 }
 
