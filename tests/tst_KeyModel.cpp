@@ -33,7 +33,10 @@ const char* Describe(XRepeats form) {
 
 // One physical key event of a row: "E+100" Enter goes down at 100 ms, "E-190"
 // comes up, "E*600" the platform repeats it; S is Shift, T Tab, F F5. A
-// trailing "x": Qt drops it, as it does for a window a modal box blocks. A
+// trailing "x": Qt drops it, as it does for a window a modal box blocks.
+// "E~190": it comes up while another program has the keyboard, so neither
+// the platform's events to the program nor Qt's tell of it; when the window
+// gets the keyboard back, the platform says which keys are down. A
 // group in brackets: the program is busy, and the platform sends all of it
 // before Qt hands any of it on.
 struct Step {
@@ -99,6 +102,10 @@ public:
     void Platform(const Step& step) {
         if (step.what == '*') {
             Repeat(step);
+            return;
+        }
+        if (step.what == '~') {
+            platform_.SendKeyboardBack(shift_ ? QList<int>{Qt::Key_Shift} : QList<int>{});
             return;
         }
         platform_.Send({step.what == '+', step.key, step.time, false});
@@ -193,6 +200,8 @@ void TestKeyModel::strokesFollowThePhysicalKeys_data() {
         {"instant taps of one key sent at once, as auto-type tools do", "[E+100 E-100 E+100 E-100 E+100 E-100]",
          "+Return -Return +Return -Return +Return -Return"},
         {"a release lost to a blocked window, a tap 250 ms later", "E+100 E-190x E+440 E-520",
+         "+Return +Return -Return"},
+        {"a release that went to another program, a tap 250 ms later", "E+100 E~190 E+440 E-520",
          "+Return +Return -Return"},
         {"a tap while busy, a tap after", "[E+100 E-180] E+430 E-510", "+Return -Return +Return -Return"},
         {"a tap while busy whose release a box takes, a tap after", "[E+100 E-180x] E+430 E-510",

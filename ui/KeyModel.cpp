@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlatformSurfaceEvent>
+#include <QWindow>
 
 #include <utility>
 
@@ -136,6 +138,17 @@ void KeyModel::NativeRelease(quint32 code, quint64 time) {
     key.releasedAt = time;
 }
 
+void KeyModel::NativeKeysDown(const std::function<bool(quint32 code)>& isDown) {
+    if (!feed_) return;
+    for (auto& [code, key] : keys_) {
+        if (!key.down || isDown(quint32(code))) continue;
+        key.down = false;
+        key.keyboardLeft = false;
+        key.released = true;
+        key.releasedAt = 0;  // no moment a press could pair with
+    }
+}
+
 bool KeyModel::IsDown(quint32 nativeCode) const {
     const auto key = keys_.find(nativeCode);
     return key != keys_.end() && key->second.down;
@@ -161,6 +174,11 @@ bool KeyModel::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Hide:
         case QEvent::WindowDeactivate:
             WindowLeaves(watched, event->type());
+            return false;
+        case QEvent::PlatformSurface:
+            if (native_ && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                               QPlatformSurfaceEvent::SurfaceCreated && watched->isWindowType())
+                native_->WindowMade(static_cast<QWindow*>(watched));
             return false;
         default:
             return false;

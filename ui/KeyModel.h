@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +88,10 @@ public:
     void SetNativeFeed(std::optional<NativeFeed> feed);
     void NativePress(quint32 code, quint64 time, PressMark mark);
     void NativeRelease(quint32 code, quint64 time);
+    // The platform's word on which keys are down as a window of the program's
+    // gets the keyboard: a key it counts up was let go while the keyboard was
+    // elsewhere, and the release went there.
+    void NativeKeysDown(const std::function<bool(quint32 code)>& isDown);
 
     // True while the physical key is down, as far as the program can tell.
     bool IsDown(quint32 nativeCode) const;

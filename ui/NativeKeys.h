@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 
 class QKeyEvent;
+class QWindow;
 
 namespace kvx {
 
@@ -32,6 +33,8 @@ public:
     // Qt handed the key to a window (where a modal box blocks a window, it
     // drops the window's keys instead).
     void NoteDelivered(const QKeyEvent* key);
+    // A window of the program's now exists on the platform, not yet shown.
+    void WindowMade(QWindow* window);
 
 private:
     KeyModel& model_;

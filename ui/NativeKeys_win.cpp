@@ -92,6 +92,10 @@ NativeFeed NativeKeys::Feed(bool) { return NativeFeed{.timesAreQtTimes = false, 
 
 bool NativeKeys::AskForPressesAloneRepeats() { return true; }  // a repeat is a key-down marked as one
 
+// Each key-down says whether the key was down before, so a release that went
+// elsewhere leaves nothing to mend.
+void NativeKeys::WindowMade(QWindow*) {}
+
 void NativeKeys::NoteDelivered(const QKeyEvent* key) {
     BoxKeys().NoteDelivered(key->nativeScanCode(), key->type() == QEvent::KeyPress);
 }

@@ -219,6 +219,31 @@ for how in running stopped ahead; do
     tap_open_and_answer "$gap" "$how" "Enter on DECRYPT, program $how, next tap $gap s later"
   done
 done
+
+# The box closes on the press; the key comes up while another program has the
+# keyboard, so the release goes there. Back in the window, the next press is a
+# new stroke: the X server says the key is up as the window gets the keyboard.
+if [ "$windows_program" = 0 ]; then
+  echo "Enter on DECRYPT's box let go in another program's window; Enter on DECRYPT again at once opens the box"
+  xev -name "another program" >/dev/null 2>&1 &
+  other_pid=$!
+  other=$(wait_for_window "another program") || fail "no window of another program"
+  focus_window "INPUT DATA WITH INDIVIDUAL NUMKEY" >/dev/null
+  key Return                  # DECRYPT: its box
+  for _ in $(seq 50); do [ "$(boxes)" -eq 1 ] && break; sleep 0.1; done
+  [ "$(boxes)" -eq 1 ] || fail "Enter on DECRYPT opened no box"
+  xdotool keydown Return      # the box's OK
+  for _ in $(seq 50); do [ "$(boxes)" -eq 0 ] && break; sleep 0.05; done
+  [ "$(boxes)" -eq 0 ] || { xdotool keyup Return; fail "Enter did not close DECRYPT's box"; }
+  # Within the second a held key's repeats stay one stroke for.
+  xdotool windowfocus --sync "$other" keyup Return windowfocus --sync "$input" key --delay 0 Return
+  for _ in $(seq 50); do [ "$(boxes)" -eq 1 ] && break; sleep 0.1; done
+  [ "$(boxes)" -eq 1 ] || fail "Enter on DECRYPT after a release in another program's window opened no box"
+  key Return                  # its OK
+  kill "$other_pid"
+  wait "$other_pid" 2>/dev/null
+  for _ in $(seq 50); do [ "$(boxes)" -eq 0 ] && break; sleep 0.1; done
+fi
 leave_window "INPUT DATA WITH INDIVIDUAL NUMKEY"
 expect_keyboard "$main" "after the DECRYPT boxes"
 

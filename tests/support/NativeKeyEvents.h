@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 #include "KeyModel.h"
@@ -30,6 +31,10 @@ bool QtTimesAreNativeTimes();
 
 // Hands one key event to the filter as the platform would.
 void SendNative(NativeKeys& filter, const NativeKey& key);
+// What the platform says of the keyboard as a window of the program's gets it
+// back: these keys are down, every other is up (X11's KeymapNotify; Windows
+// says it in each key-down instead, and sends nothing).
+void SendKeysDown(NativeKeys& filter, const QList<int>& keysDown);
 
 // The model hears this system's key events while the object lives, as it does
 // on the platform the program runs on; they come from SendNative.
@@ -43,6 +48,7 @@ public:
     NativeFeedOn& operator=(const NativeFeedOn&) = delete;
 
     void Send(const NativeKey& key) { SendNative(filter_, key); }
+    void SendKeyboardBack(const QList<int>& keysDown) { SendKeysDown(filter_, keysDown); }
 
 private:
     NativeKeys filter_{KeyModel::Instance()};

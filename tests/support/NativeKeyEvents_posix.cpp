@@ -38,4 +38,14 @@ void SendNative(NativeKeys& filter, const NativeKey& key) {
     filter.nativeEventFilter(QByteArrayLiteral("xcb_generic_event_t"), &event, nullptr);
 }
 
+void SendKeysDown(NativeKeys& filter, const QList<int>& keysDown) {
+    xcb_keymap_notify_event_t event{};
+    event.response_type = XCB_KEYMAP_NOTIFY;
+    for (int key : keysDown) {
+        const quint32 code = NativeCodeOf(key);
+        event.keys[code / 8 - 1] |= std::uint8_t(1u << (code % 8));
+    }
+    filter.nativeEventFilter(QByteArrayLiteral("xcb_generic_event_t"), &event, nullptr);
+}
+
 }  // namespace kvx::testing

@@ -59,4 +59,6 @@ void SendNative(NativeKeys& filter, const NativeKey& key) {
     filter.nativeEventFilter(QByteArrayLiteral("windows_generic_MSG"), &msg, nullptr);
 }
 
+void SendKeysDown(NativeKeys&, const QList<int>&) {}
+
 }  // namespace kvx::testing
