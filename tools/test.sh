@@ -39,8 +39,7 @@ cmake -S . -B "$build_dir" -G Ninja "${options[@]}"
 cmake --build "$build_dir"
 end_phase "Linux build"
 # The windows are tested headless; no test may reach the user's display or data.
-# Tests that share nothing run two at a time; those that judge time (real
-# X servers, held keys, a busy program) run alone (RUN_SERIAL).
+# Two tests at a time: they share nothing (tests/CMakeLists.txt).
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build_dir" --output-on-failure -j 2
 end_phase "Linux tests"

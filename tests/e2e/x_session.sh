@@ -121,12 +121,14 @@ start_program() {
 
 # The process that runs the program's windows, as a signal reaches it; a
 # Windows program runs in a process of Wine's whose first argument is the
-# program's Windows path (the launcher's names it later).
+# program's Windows path (the launcher's names it later), in this test's own
+# prefix (other tests may run the program beside it).
 program_process() {
   local pid
   if [ "$windows_program" = 0 ]; then echo "$program_pid"; return; fi
   for pid in $(pgrep -f 'korvane-riruz\.exe'); do
-    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'korvane-riruz\.exe$' && { echo "$pid"; return; }
+    { tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1 | grep -qi 'korvane-riruz\.exe$' &&
+      tr '\0' '\n' <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null && { echo "$pid"; return; }
   done
 }
 

@@ -40,7 +40,7 @@ DISPLAY=":$(head -n 1 "$kept/display")" windows_start "$installed/korvane-riruz.
 running=""
 for _ in $(seq 150); do
   for pid in $(pgrep -f 'korvane-riruz\.exe'); do
-    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -qi 'Korvane Riruz.korvane-riruz\.exe$' && running=$pid
+    { tr '\0' '\n' <"/proc/$pid/cmdline" | head -n 1 | grep -qi 'Korvane Riruz.korvane-riruz\.exe$'; } 2>/dev/null && running=$pid
   done
   [ -n "$running" ] && [ -e "$records/KVX.lock" ] && break
   sleep 0.2
