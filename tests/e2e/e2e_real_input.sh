@@ -223,6 +223,9 @@ done
 # The box closes on the press; the key comes up while another program has the
 # keyboard, so the release goes there. Back in the window, the next press is a
 # new stroke: the X server says the key is up as the window gets the keyboard.
+# The Linux program's alone: Windows says in every key-down whether the key
+# was down, and Wine's windows, given the X keyboard back by another client as
+# here, did not take the keys.
 if [ "$windows_program" = 0 ]; then
   echo "Enter on DECRYPT's box let go in another program's window; Enter on DECRYPT again at once opens the box"
   xev -name "another program" >/dev/null 2>&1 &
