@@ -36,7 +36,9 @@ const char* Describe(XRepeats form) {
 // trailing "x": Qt drops it, as it does for a window a modal box blocks.
 // "E~190": it comes up while another program has the keyboard, so neither
 // the platform's events to the program nor Qt's tell of it; when the window
-// gets the keyboard back, the platform says which keys are down. A
+// gets the keyboard back, the platform says which keys are down. "E^190": the
+// window gets the keyboard back while Enter is down, perhaps since it went
+// down in another program. A
 // group in brackets: the program is busy, and the platform sends all of it
 // before Qt hands any of it on.
 struct Step {
@@ -104,10 +106,14 @@ public:
             Repeat(step);
             return;
         }
-        if (step.what == '~') {
-            platform_.SendKeyboardBack(shift_ ? QList<int>{Qt::Key_Shift} : QList<int>{});
+        if (step.what == '~' || step.what == '^') {
+            if (step.what == '~') down_.remove(step.key);
+            else down_.insert(step.key);
+            platform_.SendKeyboardBack(down_.values());
             return;
         }
+        if (step.what == '+') down_.insert(step.key);
+        if (step.what == '-') down_.remove(step.key);
         platform_.Send({step.what == '+', step.key, step.time, false});
         if (step.key == Qt::Key_Shift) shift_ = step.what == '+';
         if (step.reachesQt) pendingQt_.append({step.what == '+', step.key, step.time, false});
@@ -165,6 +171,7 @@ private:
     XRepeats form_;
     NativeFeedOn platform_;
     QList<QtKey> pendingQt_;
+    QSet<int> down_;
     bool shift_ = false;
 };
 
@@ -203,6 +210,10 @@ void TestKeyModel::strokesFollowThePhysicalKeys_data() {
          "+Return +Return -Return"},
         {"a release that went to another program, a tap 250 ms later", "E+100 E~190 E+440 E-520",
          "+Return +Return -Return"},
+        {"a key down in another program as the window gets the keyboard, held and let go here",
+         "E^100 E*600 E*640 E-700", ""},
+        {"a key held while the keyboard goes away and comes back", "E+100 E^1200 E*1250 E*1290 E-1300",
+         "+Return -Return"},
         {"a tap while busy, a tap after", "[E+100 E-180] E+430 E-510", "+Return -Return +Return -Return"},
         {"a tap while busy whose release a box takes, a tap after", "[E+100 E-180x] E+430 E-510",
          "+Return +Return -Return"},

@@ -5,6 +5,7 @@
 #include <QPlatformSurfaceEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include "NativeKeys.h"
@@ -105,7 +106,8 @@ void KeyModel::Reset() {
 KeyModel::Continuation KeyModel::Continues(const Key& key, quint64 time, bool pairsMayBeRepeats) {
     if (time == 0) return Continuation::NewStroke;  // without a time, only the platform's mark tells
     if (key.down) {
-        if (time >= key.pressedAt && time - key.pressedAt > kLongestRepeatGapMs) return Continuation::NewStroke;
+        if (!key.heldAcross && time >= key.pressedAt && time - key.pressedAt > kLongestRepeatGapMs)
+            return Continuation::NewStroke;
         return key.keyboardLeft ? Continuation::RepeatElsewhere : Continuation::Repeat;
     }
     return pairsMayBeRepeats && key.released && key.releasedAt == time ? Continuation::Repeat : Continuation::NewStroke;
@@ -114,6 +116,7 @@ KeyModel::Continuation KeyModel::Continues(const Key& key, quint64 time, bool pa
 void KeyModel::NotePress(Key& key, quint64 time) {
     key.down = true;
     key.keyboardLeft = false;
+    key.heldAcross = false;
     key.pressedAt = time;
 }
 
@@ -138,14 +141,30 @@ void KeyModel::NativeRelease(quint32 code, quint64 time) {
     key.releasedAt = time;
 }
 
-void KeyModel::NativeKeysDown(const std::function<bool(quint32 code)>& isDown) {
+void KeyModel::NativeKeysDown(const std::vector<quint32>& downCodes) {
     if (!feed_) return;
+    const auto isDown = [&downCodes](quint64 code) {
+        return std::find(downCodes.begin(), downCodes.end(), code) != downCodes.end();
+    };
     for (auto& [code, key] : keys_) {
-        if (!key.down || isDown(quint32(code))) continue;
-        key.down = false;
+        if (!key.down || isDown(code)) continue;
+        key.down = false;  // let go while the keyboard was elsewhere
         key.keyboardLeft = false;
         key.released = true;
         key.releasedAt = 0;  // no moment a press could pair with
+    }
+    for (quint32 code : downCodes) {
+        Key& key = keys_[code];
+        key.keyboardLeft = false;  // still down: not let go elsewhere
+        key.heldAcross = true;     // the presses to come repeat it, however late the first
+        if (key.down) continue;
+        // Went down while another program had the keyboard: a stroke of no
+        // window of the program's, whose repeats and release act nowhere here.
+        key.down = true;
+        key.released = false;
+        key.strokeStart = 0;
+        key.window = nullptr;
+        key.windowStroke = 0;
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <chrono>
 #include <deque>
-#include <functional>
+#include <vector>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,8 +90,9 @@ public:
     void NativeRelease(quint32 code, quint64 time);
     // The platform's word on which keys are down as a window of the program's
     // gets the keyboard: a key it counts up was let go while the keyboard was
-    // elsewhere, and the release went there.
-    void NativeKeysDown(const std::function<bool(quint32 code)>& isDown);
+    // elsewhere, and the release went there; a key down that the program did
+    // not see go down went down elsewhere, and what it sends here repeats it.
+    void NativeKeysDown(const std::vector<quint32>& downCodes);
 
     // True while the physical key is down, as far as the program can tell.
     bool IsDown(quint32 nativeCode) const;
@@ -125,6 +126,7 @@ private:
     struct Key {
         bool down = false;
         bool keyboardLeft = false;  // the program lost the keyboard since its last press
+        bool heldAcross = false;    // the platform said it was down as a window got the keyboard
         quint64 pressedAt = 0;
         bool released = false;
         quint64 releasedAt = 0;

@@ -146,23 +146,34 @@ void NativeKeys::NoteDelivered(const QKeyEvent* key) {
     BoxKeys().NoteDelivered(key->nativeScanCode(), key->timestamp(), key->type() == QEvent::KeyPress);
 }
 
+namespace {
+
 // The X server tells a window which keys are down right after it gets the
 // keyboard (KeymapNotify follows FocusIn), where the window asks for it; Qt's
 // windows do not. A key let go while the keyboard was elsewhere (a box that
 // closed on the key's press, a window manager slow to give the keyboard back)
 // sent its release there; without this the key would stay down for the
-// program, and its next press would count as a repeat.
-void NativeKeys::WindowMade(QWindow* window) {
+// program, and its next press would count as a repeat. Qt sets a window's
+// events anew when its flags change (stay on top), so the window asks again
+// each time it loses the keyboard, before it can get it back.
+void SelectKeymapState(xcb_window_t window) {
     xcb_connection_t* connection = Connection();
-    if (!connection || !window->isTopLevel()) return;
-    const auto id = xcb_window_t(window->winId());
+    if (!connection) return;
     xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
     if (!attributes) return;
     const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_KEYMAP_STATE;
+    const bool asked = attributes->your_event_mask & XCB_EVENT_MASK_KEYMAP_STATE;
     std::free(attributes);
-    xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
+    if (asked) return;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
+}
+
+}  // namespace
+
+void NativeKeys::WindowMade(QWindow* window) {
+    if (window->isTopLevel()) SelectKeymapState(xcb_window_t(window->winId()));
 }
 
 bool NativeKeys::PlatformSendsThem() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
@@ -207,12 +218,16 @@ bool NativeKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
             model_.NativeRelease(release->detail, release->time);
             break;
         }
+        case XCB_FOCUS_OUT:
+            SelectKeymapState(reinterpret_cast<const xcb_focus_out_event_t*>(event)->event);
+            break;
         case XCB_KEYMAP_NOTIFY: {
             // Keycodes 8 to 255, one bit each; the event leaves out the first byte.
             const auto* keymap = reinterpret_cast<const xcb_keymap_notify_event_t*>(event);
-            model_.NativeKeysDown([keymap](quint32 code) {
-                return code < 8 || code > 255 || (keymap->keys[code / 8 - 1] >> (code % 8)) & 1;
-            });
+            std::vector<quint32> down;
+            for (quint32 code = 8; code < 256; ++code)
+                if ((keymap->keys[code / 8 - 1] >> (code % 8)) & 1) down.push_back(code);
+            model_.NativeKeysDown(down);
             break;
         }
         default:

@@ -316,4 +316,20 @@ if [ "$manager" = openbox ]; then
 fi
 key F6
 expect_clipboard "end" "F6"
+
+# A key that went down in another program's window is that program's, also
+# when the keyboard comes here while it is held and its repeats follow it.
+# (The Linux program's alone, for the reason given above.)
+if [ "$windows_program" = 0 ]; then
+  echo "F7 gone down in another program's window, held into this one and let go: the program goes on"
+  xev -name "another program" >/dev/null 2>&1 &
+  other_pid=$!
+  other=$(wait_for_window "another program") || fail "no window of another program"
+  xdotool windowfocus --sync "$other" keydown F7 sleep 0.2 windowfocus --sync "$main" sleep 1.2 keyup F7
+  sleep 0.5
+  kill -0 "$program_pid" 2>/dev/null || fail "F7 gone down in another program's window ended the program"
+  kill "$other_pid"
+  wait "$other_pid" 2>/dev/null
+  focus_window "Web site:" >/dev/null
+fi
 end_with_f7
