@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <deque>
-#include <vector>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 
